@@ -1,0 +1,53 @@
+# The two commands a user needs: `make run` and `make test`.
+# Everything else (bench, fuzz, sanitize) is for developers.
+
+JOBS     ?= $(shell nproc)
+BUILD    ?= build
+ASAN     ?= build-asan
+FUZZ     ?= build-fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build run test test-core sanitize bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Starts the ground station in $(BUILD)/run, where it keeps its settings
+# database, logs and missions, with the images and plug-in files beside it.
+run: build
+	@mkdir -p $(BUILD)/run
+	@for d in img redist; do [ -d $$d ] && ln -sfn $(CURDIR)/$$d $(BUILD)/run/$$d || true; done
+	cd $(BUILD)/run && ../apps/skyconsole/skyconsole
+
+# Every test of the full build, then the cores again under ASan and UBSan.
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory sanitize
+
+sanitize: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DSKY_CORE_ONLY=ON -DSKY_SANITIZE=ON -DSKY_BENCH=OFF
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $$(find $(BUILD)/bench -maxdepth 1 -type f -perm -u+x -name '*_bench' | sort); do \
+	  echo "== $$b"; (cd $(BUILD)/bench && ./$$(basename $$b)) || exit 1; done
+
+# Every fuzz target for FUZZ_SECONDS seconds, each with its own corpus folder.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKY_CORE_ONLY=ON -DSKY_FUZZ=ON -DSKY_BENCH=OFF
+	cmake --build $(FUZZ) -j $(JOBS)
+	@for f in $$(find $(FUZZ)/fuzz -maxdepth 1 -type f -perm -u+x -name '*_fuzz' | sort); do \
+	  name=$$(basename $$f); mkdir -p $(FUZZ)/corpus/$$name; echo "== $$name"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ)/corpus/$$name || exit 1; done
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

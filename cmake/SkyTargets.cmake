@@ -1,0 +1,85 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+#   sky_core_library(name SOURCES ... LIBS ...)   plain C++ library, no Qt
+#   sky_qt_library(name SOURCES ... LIBS ...)     window or platform code (skipped in core-only builds)
+#   sky_test(name SOURCES ... LIBS ...)           GoogleTest executable registered with CTest
+#   sky_qt_test(name SOURCES ... LIBS ...)        Qt Test / GoogleTest with the offscreen platform
+#   sky_qt_app(name SOURCES ... LIBS ...)         a program with windows
+#   sky_bench(name SOURCES ... LIBS ...)          Google Benchmark executable (make bench)
+#   sky_fuzz(name SOURCES ... LIBS ...)           libFuzzer target (make fuzz)
+
+function(_sky_parse prefix)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(${prefix}_SOURCES ${ARG_SOURCES} PARENT_SCOPE)
+  set(${prefix}_LIBS ${ARG_LIBS} PARENT_SCOPE)
+endfunction()
+
+function(sky_core_library name)
+  _sky_parse(A ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+function(sky_qt_library name)
+  if(SKY_CORE_ONLY)
+    return()
+  endif()
+  _sky_parse(A ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PUBLIC ${A_LIBS} Qt6::Widgets)
+endfunction()
+
+function(sky_qt_app name)
+  if(SKY_CORE_ONLY)
+    return()
+  endif()
+  _sky_parse(A ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} Qt6::Widgets)
+endfunction()
+
+function(sky_test name)
+  if(SKY_FUZZ)
+    return()
+  endif()
+  _sky_parse(A ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+function(sky_qt_test name)
+  if(SKY_CORE_ONLY OR SKY_FUZZ)
+    return()
+  endif()
+  _sky_parse(A ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;SDL_JOYSTICK_DRIVER=dummy;SDL_AUDIODRIVER=dummy;TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+function(sky_bench name)
+  if(NOT TARGET benchmark::benchmark)
+    return()
+  endif()
+  _sky_parse(A ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY SKY_BENCHES ${name})
+endfunction()
+
+function(sky_fuzz name)
+  if(NOT SKY_FUZZ)
+    return()
+  endif()
+  _sky_parse(A ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} -fsanitize=fuzzer)
+endfunction()
