@@ -1,0 +1,61 @@
+#include "base/decimal_text.h"
+
+#include <cctype>
+#include <string>
+
+namespace sky {
+
+std::optional<int64_t> ParseScaledDecimal(std::string_view text, int decimals) {
+    size_t i = 0, n = text.size();
+    auto blank = [&](size_t k) { return k < n && std::isspace(static_cast<unsigned char>(text[k])); };
+    while (blank(i)) ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+
+    std::string digits;  // all mantissa digits, without the point
+    int fraction_digits = 0;
+    bool seen_point = false, any_digit = false;
+    for (; i < n; ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            any_digit = true;
+            if (!(digits.empty() && c == '0')) digits += c;  // drop leading zeros
+            if (seen_point) ++fraction_digits;
+        } else if (c == '.' && !seen_point) {
+            seen_point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any_digit) return std::nullopt;
+
+    int exponent = 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool exp_negative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) exp_negative = text[i++] == '-';
+        if (i >= n || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+        for (; i < n && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+            exponent = exponent * 10 + (text[i] - '0');
+            if (exponent > 100) return std::nullopt;
+        }
+        if (exp_negative) exponent = -exponent;
+    }
+    while (blank(i)) ++i;
+    if (i != n) return std::nullopt;
+
+    // value = digits x 10^(exponent - fraction_digits); scaled by 10^decimals.
+    int shift = exponent - fraction_digits + decimals;
+    if (shift < 0) {
+        size_t drop = static_cast<size_t>(-shift);
+        digits = drop >= digits.size() ? std::string() : digits.substr(0, digits.size() - drop);
+    } else {
+        if (!digits.empty()) digits.append(static_cast<size_t>(shift), '0');
+    }
+    if (digits.size() > 18) return std::nullopt;
+    int64_t value = 0;
+    for (char c : digits) value = value * 10 + (c - '0');
+    return negative ? -value : value;
+}
+
+}  // namespace sky

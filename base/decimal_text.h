@@ -1,0 +1,17 @@
+#pragma once
+// Exact conversion of decimal text to scaled integers: "0.29" with two
+// decimals gives 29, never 28 as a trip through binary floating point can.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace sky {
+
+// Parses an optional sign, digits with an optional "." and an optional
+// exponent ("1.5e2"), surrounded by optional blanks, and returns the value
+// times 10^decimals truncated toward zero. nullopt when the text is not a
+// number or the result does not fit in 64 bits.
+std::optional<int64_t> ParseScaledDecimal(std::string_view text, int decimals);
+
+}  // namespace sky

@@ -1,0 +1,1 @@
+#include "platform/link_port.h"

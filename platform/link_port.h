@@ -1,0 +1,35 @@
+#pragma once
+// A byte port the station talks to the board through: a serial device or the
+// in-process simulated board ("SIM"). Receive notifications arrive on the
+// window thread; the station then reads what is waiting.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+#include "link/packet_builder.h"
+
+namespace sky {
+
+class LinkPort : public QObject, public PortWriter {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Opens the port; on failure returns false with a message naming the device.
+    virtual bool Open(QString* error) = 0;
+    virtual void Close() = 0;
+    // Drops whatever is waiting in either direction.
+    virtual void Purge() = 0;
+    virtual int64_t BytesAvailable() const = 0;
+    // Reads up to max bytes that are waiting; returns how many were read.
+    virtual int64_t Read(uint8_t* out, int64_t max) = 0;
+
+signals:
+    // Bytes are waiting to be read.
+    void RxChar();
+    // The device failed while open (unplugged, read error); the port is closed.
+    void Failed(const QString& message);
+};
+
+}  // namespace sky

@@ -1,0 +1,31 @@
+#include "base/decimal_text.h"
+
+#include <gtest/gtest.h>
+
+namespace sky {
+namespace {
+
+TEST(DecimalText, ScalesExactly) {
+    const std::tuple<const char*, int, int64_t> cases[] = {
+        {"0.29", 2, 29},     {"0.57", 2, 57},    {"1.5", 2, 150},     {"0.01", 2, 1},
+        {"-0.29", 2, -29},   {" 12 ", 0, 12},    {"+3", 2, 300},      {"0.295", 2, 29},
+        {"-0.295", 2, -29},  {"1e2", 0, 100},    {"2.5E-1", 2, 25},   {".5", 1, 5},
+        {"7.", 1, 70},       {"0", 7, 0},        {"55.7558123", 7, 557558123},
+        {"-37.1234567", 7, -371234567},          {"000123", 0, 123},
+    };
+    for (const auto& [text, decimals, want] : cases) {
+        auto got = ParseScaledDecimal(text, decimals);
+        ASSERT_TRUE(got.has_value()) << text;
+        EXPECT_EQ(*got, want) << text;
+    }
+}
+
+TEST(DecimalText, RejectsWhatIsNotANumber) {
+    for (const char* text : {"", " ", "abc", "1,5", "1.2.3", "--1", "1e", "e5", "0x10", "1 2",
+                             "99999999999999999999", "1e400"}) {
+        EXPECT_FALSE(ParseScaledDecimal(text, 2).has_value()) << text;
+    }
+}
+
+}  // namespace
+}  // namespace sky
