@@ -43,6 +43,7 @@ public:
     // Copies n bytes into out; on a short span copies nothing and fails.
     bool Bytes(uint8_t* out, size_t n) {
         if (!Take(n)) return false;
+        if (n == 0) return true;
         std::memcpy(out, data_.data() + pos_ - n, n);
         return true;
     }
@@ -96,7 +97,7 @@ public:
         U32LE(bits);
     }
     void Bytes(std::span<const uint8_t> b) {
-        if (!Room(b.size())) return;
+        if (b.empty() || !Room(b.size())) return;
         std::memcpy(out_.data() + pos_, b.data(), b.size());
         pos_ += b.size();
     }
