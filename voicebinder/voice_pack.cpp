@@ -1,0 +1,69 @@
+#include "voicebinder/voice_pack.h"
+
+#include <algorithm>
+
+#include "base/byte_io.h"
+
+namespace sky {
+
+std::vector<uint8_t> BuildVoicePackImage(std::string_view name, const VoiceSlotTable& table,
+                                         std::span<const uint8_t> data) {
+    std::vector<uint8_t> image(kVoiceHeaderSize + data.size());
+    ByteWriter w(image);
+    w.U8(kVoicePackFormat);
+    w.U8(kVoiceEntryCount);
+    std::array<uint8_t, kVoiceNameBytes> name_field{};
+    std::copy_n(name.begin(), std::min(name.size(), kVoiceNameBytes), name_field.begin());
+    w.Bytes(name_field);
+    w.U16LE(0);
+    for (const TVoiceSlotEntry& e : table) {
+        w.U32LE(e.offset);
+        w.U32LE(e.size);
+    }
+    w.Bytes(data);
+    return image;
+}
+
+TVoicePackView ReadVoicePack(std::span<const uint8_t> image) {
+    TVoicePackView view;
+    view.table_complete = image.size() >= kVoiceHeaderSize;
+    for (size_t i = 2; i < 2 + kVoiceNameBytes && i < image.size() && image[i] != 0; ++i) {
+        view.name.push_back(static_cast<char>(image[i]));
+    }
+    for (int k = 0; k < kVoiceEntryCount; ++k) {
+        ByteReader r(image, kVoiceTableOffset + 8 * static_cast<size_t>(k));
+        TVoiceSlotView& slot = view.slots[static_cast<size_t>(k)];
+        slot.entry.offset = r.U32LE();
+        slot.entry.size = r.U32LE();
+        slot.in_table = r.ok();
+        if (!slot.in_table) slot.entry = {};
+        uint64_t end = uint64_t{slot.entry.offset} + slot.entry.size;
+        slot.inside = slot.in_table && (slot.entry.size == 0 || end <= image.size());
+    }
+    return view;
+}
+
+std::vector<std::string> DescribeVoicePackProblems(const TVoicePackView& view) {
+    std::vector<std::string> problems;
+    if (!view.table_complete) {
+        problems.push_back("voicepack is shorter than 548 bytes - its slot table is incomplete");
+    }
+    for (int k = 0; k < kVoiceSlotCount; ++k) {
+        const TVoiceSlotView& slot = view.slots[static_cast<size_t>(k)];
+        if (slot.in_table && !slot.inside) {
+            problems.push_back("slot " + std::to_string(k + 1) + " " +
+                               std::string(VoiceSlotName(k)) +
+                               " points outside the voicepack - it cannot be played");
+        }
+    }
+    return problems;
+}
+
+std::span<const uint8_t> VoiceSlotFrames(std::span<const uint8_t> image,
+                                         const TVoiceSlotView& slot) {
+    if (!slot.inside || slot.entry.size < kGsmFrameBytes) return {};
+    size_t whole = slot.entry.size / kGsmFrameBytes * kGsmFrameBytes;
+    return image.subspan(slot.entry.offset, whole);
+}
+
+}  // namespace sky
