@@ -71,7 +71,7 @@ int Info(std::span<const std::string> args, std::ostream& out, std::ostream& err
     TVoicePackView view = ReadVoicePack(*image);
     out << view.name << "\n";
     for (int k = 0; k < kVoiceSlotCount; ++k) {
-        const TVoiceSlotView& slot = view.slots[static_cast<size_t>(k)];
+        const TVoiceSlotView& slot = view.entries[static_cast<size_t>(k)];
         out << k << " " << VoiceSlotName(k) << " ";
         if (slot.in_table) {
             out << slot.entry.offset << " " << slot.entry.size << "\n";

@@ -32,7 +32,7 @@ TVoicePackView ReadVoicePack(std::span<const uint8_t> image) {
     }
     for (int k = 0; k < kVoiceEntryCount; ++k) {
         ByteReader r(image, kVoiceTableOffset + 8 * static_cast<size_t>(k));
-        TVoiceSlotView& slot = view.slots[static_cast<size_t>(k)];
+        TVoiceSlotView& slot = view.entries[static_cast<size_t>(k)];
         slot.entry.offset = r.U32LE();
         slot.entry.size = r.U32LE();
         slot.in_table = r.ok();
@@ -43,17 +43,25 @@ TVoicePackView ReadVoicePack(std::span<const uint8_t> image) {
     return view;
 }
 
+std::string VoiceSlotProblem(const TVoicePackView& view, int slot) {
+    if (slot < 0 || slot >= kVoiceSlotCount) return "no such slot";
+    const TVoiceSlotView& s = view.entries[static_cast<size_t>(slot)];
+    std::string what = "slot " + std::to_string(slot + 1) + " " + std::string(VoiceSlotName(slot));
+    if (!s.in_table) return what + " is missing from the slot table - it cannot be played";
+    if (!s.inside) return what + " points outside the voicepack - it cannot be played";
+    return {};
+}
+
 std::vector<std::string> DescribeVoicePackProblems(const TVoicePackView& view) {
     std::vector<std::string> problems;
     if (!view.table_complete) {
         problems.push_back("voicepack is shorter than 548 bytes - its slot table is incomplete");
     }
     for (int k = 0; k < kVoiceSlotCount; ++k) {
-        const TVoiceSlotView& slot = view.slots[static_cast<size_t>(k)];
-        if (slot.in_table && !slot.inside) {
-            problems.push_back("slot " + std::to_string(k + 1) + " " +
-                               std::string(VoiceSlotName(k)) +
-                               " points outside the voicepack - it cannot be played");
+        // A cut-short table is reported once above, not once per slot.
+        if (view.entries[static_cast<size_t>(k)].in_table) {
+            std::string problem = VoiceSlotProblem(view, k);
+            if (!problem.empty()) problems.push_back(problem);
         }
     }
     return problems;

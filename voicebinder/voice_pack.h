@@ -35,11 +35,14 @@ struct TVoiceSlotView {
 
 struct TVoicePackView {
     std::string name;  // the name field up to its first zero byte
-    std::array<TVoiceSlotView, kVoiceEntryCount> slots{};
+    std::array<TVoiceSlotView, kVoiceEntryCount> entries{};
     bool table_complete = false;  // the image holds the whole 548-byte header
 };
 
 TVoicePackView ReadVoicePack(std::span<const uint8_t> image);
+
+// Why slot k cannot be played, or empty when it can (empty slots can).
+std::string VoiceSlotProblem(const TVoicePackView& view, int slot);
 
 // Messages for every defect the user should hear about: a cut-short table and
 // entries pointing outside the image.

@@ -51,7 +51,7 @@ TEST_F(VoiceCli, CompileWritesPackListAndHeader) {
     ASSERT_EQ(image.size(), 779u);
     TVoicePackView view = ReadVoicePack(image);
     EXPECT_EQ(view.name, "Quad16");
-    EXPECT_EQ(view.slots[2].entry.size, 165u);
+    EXPECT_EQ(view.entries[2].entry.size, 165u);
     auto list_text = TempFolder::Read(out + ".list");
     VoiceSlotPaths paths = ParseVoiceList(std::string(list_text.begin(), list_text.end()));
     EXPECT_EQ(paths[0], dir.File("one.wav"));

@@ -16,7 +16,7 @@ using test::TestSamples;
 VoiceSlotTable TableOf(const std::vector<uint8_t>& image) {
     VoiceSlotTable table;
     TVoicePackView view = ReadVoicePack(image);
-    for (int k = 0; k < kVoiceEntryCount; ++k) table[k] = view.slots[k].entry;
+    for (int k = 0; k < kVoiceEntryCount; ++k) table[k] = view.entries[k].entry;
     return table;
 }
 
@@ -165,13 +165,13 @@ TEST(VoicePackImage, DefectiveTablesAreFlaggedAndNeverReadOutside) {
     auto image = BuildVoicePackImage("x", table, data);
     TVoicePackView view = ReadVoicePack(image);
     EXPECT_TRUE(view.table_complete);
-    EXPECT_TRUE(view.slots[0].inside);
-    EXPECT_FALSE(view.slots[1].inside);
-    EXPECT_FALSE(view.slots[2].inside);
-    EXPECT_TRUE(VoiceSlotFrames(image, view.slots[1]).empty());
-    EXPECT_TRUE(VoiceSlotFrames(image, view.slots[2]).empty());
-    EXPECT_EQ(VoiceSlotFrames(image, view.slots[3]).size(), 33u);
-    EXPECT_EQ(codec.Decode(VoiceSlotFrames(image, view.slots[0])).size(), 320u);
+    EXPECT_TRUE(view.entries[0].inside);
+    EXPECT_FALSE(view.entries[1].inside);
+    EXPECT_FALSE(view.entries[2].inside);
+    EXPECT_TRUE(VoiceSlotFrames(image, view.entries[1]).empty());
+    EXPECT_TRUE(VoiceSlotFrames(image, view.entries[2]).empty());
+    EXPECT_EQ(VoiceSlotFrames(image, view.entries[3]).size(), 33u);
+    EXPECT_EQ(codec.Decode(VoiceSlotFrames(image, view.entries[0])).size(), 320u);
     auto problems = DescribeVoicePackProblems(view);
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_NE(problems[0].find("f_00s"), std::string::npos);
@@ -180,9 +180,9 @@ TEST(VoicePackImage, DefectiveTablesAreFlaggedAndNeverReadOutside) {
     image.resize(100);  // header cut short: entries past byte 100 are absent
     view = ReadVoicePack(image);
     EXPECT_FALSE(view.table_complete);
-    EXPECT_TRUE(view.slots[9].in_table);
-    EXPECT_FALSE(view.slots[10].in_table);
-    EXPECT_FALSE(view.slots[0].inside);
+    EXPECT_TRUE(view.entries[9].in_table);
+    EXPECT_FALSE(view.entries[10].in_table);
+    EXPECT_FALSE(view.entries[0].inside);
     EXPECT_EQ(DescribeVoicePackProblems(view).front(),
               "voicepack is shorter than 548 bytes - its slot table is incomplete");
     EXPECT_EQ(ReadVoicePack(std::vector<uint8_t>{1, 66, 'a', 'b'}).name, "ab");
@@ -198,7 +198,7 @@ TEST(VoicePackDecode, SamplesAreUnsignedAndWithinRange) {
     TCompileResult r = CompileVoicePack(paths, "p", codec);
     ASSERT_TRUE(r.ok);
     TVoicePackView view = ReadVoicePack(r.image);
-    auto samples = codec.Decode(VoiceSlotFrames(r.image, view.slots[0]));
+    auto samples = codec.Decode(VoiceSlotFrames(r.image, view.entries[0]));
     ASSERT_EQ(samples.size(), 800u);
     EXPECT_EQ(*std::max_element(samples.begin(), samples.end()), 254);
     EXPECT_EQ(*std::min_element(samples.begin(), samples.end()), 0);
