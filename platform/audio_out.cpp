@@ -43,8 +43,6 @@ bool AudioOut::Play(std::span<const uint8_t> samples) {
     return SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size())) == 0;
 }
 
-bool AudioOut::Finished() const {
-    return !IsOpen() || SDL_GetQueuedAudioSize(device_) == 0;
-}
+bool AudioOut::Finished() const { return !IsOpen() || SDL_GetQueuedAudioSize(device_) == 0; }
 
 }  // namespace sky

@@ -37,8 +37,9 @@ bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes, std
     errno = 0;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out) out.write(reinterpret_cast<const char*>(bytes.data()),
-                           static_cast<std::streamsize>(bytes.size()));
+        if (out)
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
         if (out) out.flush();
         if (!out) {
             if (error) *error = "Cannot write file \"" + path + "\". " + Reason();
@@ -58,9 +59,8 @@ bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes, std
 }
 
 bool WriteFileText(const std::string& path, const std::string& text, std::string* error) {
-    return WriteFileBytes(path, std::span(reinterpret_cast<const uint8_t*>(text.data()),
-                                          text.size()),
-                          error);
+    return WriteFileBytes(
+        path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
 }
 
 }  // namespace sky

@@ -40,8 +40,9 @@ size_t TGsmCodec::Encode(std::span<const uint8_t> samples, std::vector<uint8_t>&
     out.resize(at + frames * kGsmFrameBytes);
     std::array<gsm_signal, kGsmFrameSamples> block;
     for (size_t f = 0; f < frames; ++f) {
-        auto in = samples.subspan(f * kGsmFrameSamples,
-                                  std::min(kGsmFrameSamples, samples.size() - f * kGsmFrameSamples));
+        auto in =
+            samples.subspan(f * kGsmFrameSamples,
+                            std::min(kGsmFrameSamples, samples.size() - f * kGsmFrameSamples));
         block.fill(0);
         for (size_t i = 0; i < in.size(); ++i) {
             block[i] = static_cast<gsm_signal>((in[i] - 128) * 256);

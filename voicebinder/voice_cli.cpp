@@ -53,8 +53,7 @@ int Compile(std::span<const std::string> args, std::ostream& out, std::ostream& 
     TCompileResult result = CompileVoicePack(paths, name, codec);
     for (const std::string& line : result.report) out << line << "\n";
     if (!result.ok) return Fail(err, result.error + " - nothing written");
-    if (!SaveVoicePackFiles(positional[1], result.image, paths, header ? &name : nullptr,
-                            &error)) {
+    if (!SaveVoicePackFiles(positional[1], result.image, paths, header ? &name : nullptr, &error)) {
         return Fail(err, error);
     }
     return 0;
@@ -80,7 +79,8 @@ int Info(std::span<const std::string> args, std::ostream& out, std::ostream& err
         }
     }
     std::vector<std::string> problems = DescribeVoicePackProblems(view);
-    for (const std::string& p : problems) err << "voicebinder-cli: " << args[0] << ": " << p << "\n";
+    for (const std::string& p : problems)
+        err << "voicebinder-cli: " << args[0] << ": " << p << "\n";
     return problems.empty() ? 0 : 1;
 }
 

@@ -74,8 +74,9 @@ TCompileResult CompileVoicePack(const VoiceSlotPaths& paths, std::string_view na
 std::string VoiceHeaderPath(const std::string& pack_path, std::string_view name,
                             std::string* error) {
     if (name.find_first_of("/\\") != std::string_view::npos || name.find('\0') != name.npos) {
-        if (error) *error = "Project name \"" + std::string(name) +
-                            "\" cannot be used as a file name for the header";
+        if (error)
+            *error = "Project name \"" + std::string(name) +
+                     "\" cannot be used as a file name for the header";
         return {};
     }
     std::filesystem::path folder = std::filesystem::path(pack_path).parent_path();

@@ -222,7 +222,9 @@ void TForm1::ShowSizes() {
     }
 }
 
-void TForm1::Report(const std::string& line) { Memo1->appendPlainText(QString::fromStdString(line)); }
+void TForm1::Report(const std::string& line) {
+    Memo1->appendPlainText(QString::fromStdString(line));
+}
 
 VoiceSlotPaths TForm1::GridPaths() const {
     VoiceSlotPaths paths;
@@ -234,8 +236,7 @@ VoiceSlotPaths TForm1::GridPaths() const {
 
 void TForm1::SetGridPaths(const VoiceSlotPaths& paths) {
     for (int k = 0; k < kVoiceSlotCount; ++k) {
-        StringGrid1->item(k, kPath)->setText(
-            QString::fromStdString(paths[static_cast<size_t>(k)]));
+        StringGrid1->item(k, kPath)->setText(QString::fromStdString(paths[static_cast<size_t>(k)]));
     }
 }
 

@@ -20,7 +20,9 @@ std::vector<uint8_t> BuildVoicePackImage(std::string_view name, const VoiceSlotT
         w.U32LE(e.offset);
         w.U32LE(e.size);
     }
-    w.Bytes(data);
+    // ByteWriter::Bytes hands its pointer to memcpy, which must not see the
+    // null pointer of an empty span.
+    if (!data.empty()) w.Bytes(data);
     return image;
 }
 

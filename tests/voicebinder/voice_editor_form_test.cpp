@@ -216,7 +216,8 @@ TEST_F(VoiceEditorForm, DamagedPackWithoutListIsReportedAndNeverPlayed) {
     EXPECT_EQ(Cell(1, 2), "66");
     form->StringGrid1SelectCell(3, 2);
     EXPECT_FALSE(form->IsPlaying());
-    EXPECT_EQ(MemoLines().last(), "slot 2 f_00s points outside the voicepack - it cannot be played");
+    EXPECT_EQ(MemoLines().last(),
+              "slot 2 f_00s points outside the voicepack - it cannot be played");
 
     image.resize(300);  // table cut short
     dialogs.answers = {QString::fromStdString(dir.Write("short.QVPack", image))};

@@ -70,9 +70,9 @@ inline std::vector<uint8_t> TestSamples(size_t count, unsigned seed = 1) {
 class TempFolder {
 public:
     TempFolder() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("voicebinder_test_" + std::to_string(::getpid()) + "_" +
-                 std::to_string(counter_++));
+        path_ =
+            std::filesystem::temp_directory_path() /
+            ("voicebinder_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }

@@ -1,10 +1,11 @@
+#include "voicebinder/voice_pack.h"
+
 #include <gsm.h>
 #include <gtest/gtest.h>
 
 #include "base/byte_io.h"
 #include "tests/voicebinder/voice_fixture.h"
 #include "voicebinder/voice_compiler.h"
-#include "voicebinder/voice_pack.h"
 
 namespace sky {
 namespace {
@@ -33,10 +34,9 @@ TEST(VoicePackCompile, EmptyProjectIsHeaderOnlyWithAllEntriesEmpty) {
         EXPECT_EQ(e.offset, 548u);
         EXPECT_EQ(e.size, 0u);
     }
-    EXPECT_EQ(r.report, (std::vector<std::string>{"===", "Compiling sound files",
-                                                  "Done. 0 of 128kb used",
-                                                  "Voicepack size 548 bytes",
-                                                  "Raw data  size 0 bytes"}));
+    EXPECT_EQ(r.report,
+              (std::vector<std::string>{"===", "Compiling sound files", "Done. 0 of 128kb used",
+                                        "Voicepack size 548 bytes", "Raw data  size 0 bytes"}));
 }
 
 TEST(VoicePackCompile, SlotSizeIsWholeFramesOfSamples) {
@@ -158,9 +158,9 @@ TEST(VoicePackImage, DefectiveTablesAreFlaggedAndNeverReadOutside) {
     VoiceSlotTable table{};
     for (auto& e : table) e = {548, 0};
     table[0] = {548, 66};
-    table[1] = {600, 66};                   // runs past the end
-    table[2] = {0xFFFFFFF0u, 0x20};         // offset + size wraps 32 bits
-    table[3] = {548, 40};                   // not a whole number of frames
+    table[1] = {600, 66};            // runs past the end
+    table[2] = {0xFFFFFFF0u, 0x20};  // offset + size wraps 32 bits
+    table[3] = {548, 40};            // not a whole number of frames
     std::vector<uint8_t> data(66, 0x5A);
     auto image = BuildVoicePackImage("x", table, data);
     TVoicePackView view = ReadVoicePack(image);

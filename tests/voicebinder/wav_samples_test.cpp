@@ -1,7 +1,8 @@
+#include "voicebinder/wav_samples.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/voicebinder/voice_fixture.h"
-#include "voicebinder/wav_samples.h"
 
 namespace sky {
 namespace {
@@ -9,8 +10,8 @@ namespace {
 TEST(WavSamples, HeaderChecksAndSizeLimits) {
     struct Case {
         const char* what;
-        size_t size;      // whole file, built from a good header
-        int byte = -1;    // header byte to change
+        size_t size;    // whole file, built from a good header
+        int byte = -1;  // header byte to change
         uint8_t value = 0;
         WavCheck expect;
         size_t samples = 0;
