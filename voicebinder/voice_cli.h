@@ -1,0 +1,15 @@
+#pragma once
+// The command line for scripts and firmware builds:
+//   compile LIST OUT [--name NAME] [--header]
+//   info PACK
+// Returns the exit status: 0 on success, 1 with a message on err otherwise.
+
+#include <ostream>
+#include <span>
+#include <string>
+
+namespace sky {
+
+int RunVoiceBinderCli(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+
+}  // namespace sky
