@@ -1,15 +1,16 @@
 #include "platform/single_instance.h"
 
 #include <QDir>
-#include <QStandardPaths>
+#include <QFileInfo>
 
 namespace sky {
 namespace {
 
 QString LockFolder(const QString& folder) {
     if (!folder.isEmpty()) return folder;
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    // The per-user runtime folder where the session has one; the temp folder otherwise.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
 }
 
 }  // namespace
