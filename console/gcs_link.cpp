@@ -17,7 +17,8 @@ bool GcsLink::Connect(const QString& device, QString* error) {
     Disconnect();
     std::unique_ptr<LinkPort> port = open_port_ ? open_port_(device) : nullptr;
     if (port == nullptr) {
-        if (error != nullptr) *error = QStringLiteral("Cannot open port %1: no such port").arg(device);
+        if (error != nullptr)
+            *error = QStringLiteral("Cannot open port %1: no such port").arg(device);
         return false;
     }
     if (!port->Open(error)) return false;

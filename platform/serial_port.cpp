@@ -2,8 +2,7 @@
 
 namespace sky {
 
-SerialPort::SerialPort(const QString& device, QObject* parent)
-    : LinkPort(parent), device_(device) {
+SerialPort::SerialPort(const QString& device, QObject* parent) : LinkPort(parent), device_(device) {
     connect(&port_, &QSerialPort::readyRead, this, &LinkPort::RxChar);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPort::OnError);
 }
@@ -52,8 +51,7 @@ bool SerialPort::IsOpen() const { return port_.isOpen(); }
 
 void SerialPort::Write(std::span<const uint8_t> frame) {
     if (port_.isOpen()) {
-        port_.write(reinterpret_cast<const char*>(frame.data()),
-                    static_cast<qint64>(frame.size()));
+        port_.write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
     }
 }
 

@@ -78,7 +78,8 @@ private:
 void SaveRow(sqlite3* db, const char* table, const std::string& key,
              const std::function<void(sqlite3_stmt*)>& bind_value) {
     if (db == nullptr) return;
-    Statement st(db, std::string("INSERT OR REPLACE INTO ") + table + "(vname, val) VALUES(?1, ?2)");
+    Statement st(db,
+                 std::string("INSERT OR REPLACE INTO ") + table + "(vname, val) VALUES(?1, ?2)");
     if (!st.ok()) return;
     st.BindText(1, key);
     bind_value(st.get());

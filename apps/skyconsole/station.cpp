@@ -18,7 +18,8 @@ Station::Station(StationServices services, QObject* parent)
 
     auto* central = new QWidget(window_.get());
     auto* layout = new QVBoxLayout(central);
-    link_group_ = new GcsLinkGroup(gcs_link_, services_.list_ports, services_.show_message, central);
+    link_group_ =
+        new GcsLinkGroup(gcs_link_, services_.list_ports, services_.show_message, central);
     layout->addWidget(link_group_);
     layout->addStretch();
     window_->setCentralWidget(central);

@@ -24,12 +24,12 @@ inline std::vector<uint8_t> DefaultPollBurst() {
     add(EncodeFrame(0xA8, {}));
     add(EncodeFrame(0x98, {}));
     add(EncodeFrame(0x81, {}));
-    add(EncodeFrame(32, {1}));   // attitude "5"
-    add(EncodeFrame(30, {4}));   // radio inputs "2"
-    add(EncodeFrame(31, {4}));   // servo outputs "2"
-    add(EncodeFrame(33, {4}));   // navigation "2"
-    add(EncodeFrame(34, {4}));   // GPS "2"
-    add(EncodeFrame(36, {9}));   // power "1"
+    add(EncodeFrame(32, {1}));  // attitude "5"
+    add(EncodeFrame(30, {4}));  // radio inputs "2"
+    add(EncodeFrame(31, {4}));  // servo outputs "2"
+    add(EncodeFrame(33, {4}));  // navigation "2"
+    add(EncodeFrame(34, {4}));  // GPS "2"
+    add(EncodeFrame(36, {9}));  // power "1"
     add(EncodeFrame(42, {}));
     return burst;
 }

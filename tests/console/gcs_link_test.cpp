@@ -21,8 +21,8 @@ protected:
     void BoardSends(const std::vector<uint8_t>& bytes) {
         const uint32_t before = link.stats.bytes_received;
         pty.BoardWrite(bytes);
-        ASSERT_TRUE(test::ProcessUntil(
-            [&] { return link.stats.bytes_received - before >= bytes.size(); }));
+        ASSERT_TRUE(
+            test::ProcessUntil([&] { return link.stats.bytes_received - before >= bytes.size(); }));
     }
 
     test::PtyPair pty;
@@ -148,7 +148,8 @@ TEST_F(GcsLinkTest, ReplayedLogKeepsLiveBytesFromTheReceiver) {
     gcs.SetReplayGate([&replaying] { return replaying; });
     Connect();
     pty.BoardWrite(test::VersionFrame());
-    ASSERT_TRUE(test::ProcessUntil([&] { return bytes_read == static_cast<int64_t>(test::VersionFrame().size()); }));
+    ASSERT_TRUE(test::ProcessUntil(
+        [&] { return bytes_read == static_cast<int64_t>(test::VersionFrame().size()); }));
     EXPECT_EQ(link.stats.bytes_received, 0u);
     EXPECT_FALSE(link.flags.version_ok);
 

@@ -22,8 +22,7 @@ protected:
     std::vector<std::string> Query(const std::string& sql) {
         std::vector<std::string> rows;
         sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(store.Connection(), sql.c_str(), -1, &st, nullptr),
-                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_prepare_v2(store.Connection(), sql.c_str(), -1, &st, nullptr), SQLITE_OK);
         while (sqlite3_step(st) == SQLITE_ROW) {
             const auto* text = sqlite3_column_text(st, 0);
             rows.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
@@ -110,19 +109,24 @@ TEST_F(SettingsStoreTest, StoredTextsConvertByTheirLeadingNumber) {
         float as_float;
     };
     const Case cases[] = {
-        {"abc", 0, 0.0f},        {"", 0, 0.0f},           {"12abc", 12, 12.0f},
-        {"-7", -7, -7.0f},       {"+3.75x", 3, 3.75f},    {"7 kg", 7, 7.0f},
-        {"inf", 0, 0.0f},        {"99999999999", 2147483647, 99999999999.0f},
+        {"abc", 0, 0.0f},
+        {"", 0, 0.0f},
+        {"12abc", 12, 12.0f},
+        {"-7", -7, -7.0f},
+        {"+3.75x", 3, 3.75f},
+        {"7 kg", 7, 7.0f},
+        {"inf", 0, 0.0f},
+        {"99999999999", 2147483647, 99999999999.0f},
         {"-99999999999", -2147483647 - 1, -99999999999.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        ASSERT_TRUE(store.ExecStatement(
-            "INSERT OR REPLACE INTO int_parms(vname, val) VALUES('k', '" + std::string(c.stored) +
-            "')"));
-        ASSERT_TRUE(store.ExecStatement(
-            "INSERT OR REPLACE INTO float_parms(vname, val) VALUES('k', '" +
-            std::string(c.stored) + "')"));
+        ASSERT_TRUE(
+            store.ExecStatement("INSERT OR REPLACE INTO int_parms(vname, val) VALUES('k', '" +
+                                std::string(c.stored) + "')"));
+        ASSERT_TRUE(
+            store.ExecStatement("INSERT OR REPLACE INTO float_parms(vname, val) VALUES('k', '" +
+                                std::string(c.stored) + "')"));
         EXPECT_EQ(store.LoadInt("k", 55), c.as_int);
         EXPECT_EQ(store.LoadFloat("k", 55), c.as_float);
     }
