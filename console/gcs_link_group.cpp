@@ -1,0 +1,139 @@
+#include "console/gcs_link_group.h"
+
+#include <QGridLayout>
+
+namespace sky {
+namespace {
+
+template <typename T>
+T* Named(T* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+}  // namespace
+
+GcsLinkGroup::GcsLinkGroup(GcsLink& link, PortLister list_ports, MessageSink show_message,
+                           QWidget* parent)
+    : QGroupBox(QStringLiteral("GCS Link"), parent),
+      ComboBox1(Named(new QComboBox(this), "ComboBox1")),
+      Button1(Named(new QPushButton(QStringLiteral("Connect"), this), "Button1")),
+      Button22(Named(new QPushButton(QStringLiteral("?"), this), "Button22")),
+      Label10(Named(new QLabel(QStringLiteral("Bitrate 0 bps"), this), "Label10")),
+      Label11(Named(new QLabel(QStringLiteral("Lost"), this), "Label11")),
+      Label9(Named(new QLabel(QStringLiteral("-"), this), "Label9")),
+      Label18(Named(new QLabel(this), "Label18")),
+      Button7(Named(new QPushButton(QStringLiteral("FW update"), this), "Button7")),
+      local_upd(Named(new QCheckBox(QStringLiteral("local"), this), "local_upd")),
+      link_(link),
+      list_ports_(std::move(list_ports)),
+      show_message_(std::move(show_message)) {
+    setObjectName(QStringLiteral("GroupBox2"));
+    BuildLayout();
+    connect(Button1, &QPushButton::clicked, this, &GcsLinkGroup::Button1Click);
+    connect(Button22, &QPushButton::clicked, this, &GcsLinkGroup::Button22Click);
+    connect(&link_, &GcsLink::RxChar, this, &GcsLinkGroup::Comm1RxChar);
+    connect(&link_, &GcsLink::LinkLost, this, &GcsLinkGroup::OnLinkLost);
+}
+
+void GcsLinkGroup::BuildLayout() {
+    // Typed device paths (a pseudo-terminal, /dev/serial/by-id/...) are accepted too.
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setMinimumContentsLength(12);
+    Button22->setToolTip(QStringLiteral("Refresh COM-ports list"));
+    Button22->setFixedWidth(28);
+    Button7->setEnabled(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(ComboBox1, 0, 0, 1, 2);
+    grid->addWidget(Button22, 0, 2);
+    grid->addWidget(Button1, 0, 3);
+    grid->addWidget(Label10, 1, 0, 1, 2);
+    grid->addWidget(Label11, 1, 2, 1, 2);
+    grid->addWidget(Label9, 2, 0, 1, 4);
+    grid->addWidget(Label18, 3, 0, 1, 2);
+    grid->addWidget(local_upd, 3, 2);
+    grid->addWidget(Button7, 3, 3);
+}
+
+void GcsLinkGroup::RefreshPortList() {
+    ComboBox1->clear();
+    const QStringList ports = list_ports_();
+    ComboBox1->addItems(ports);
+    emit PortListChanged(ports);
+}
+
+void GcsLinkGroup::Button1Click() {
+    if (link_.connected()) {
+        link_.Disconnect();
+        ShowDisconnected();
+        return;
+    }
+    const QString device = ComboBox1->currentText().trimmed();
+    if (device.isEmpty()) {
+        show_message_(QStringLiteral("No COM devices found!"));
+        RefreshPortList();
+        ComboBox1->setCurrentIndex(0);
+        return;
+    }
+    QString error;
+    if (!link_.Connect(device, &error)) {
+        show_message_(error);
+        return;
+    }
+    Button1->setText(QStringLiteral("Disconnect"));
+    Button7->setEnabled(true);
+    ComboBox1->setEnabled(false);
+    emit ConnectionChanged(true);
+}
+
+void GcsLinkGroup::ShowDisconnected() {
+    Button1->setText(QStringLiteral("Connect"));
+    ComboBox1->setEnabled(true);
+    Button7->setEnabled(false);
+    Label9->setText(QStringLiteral("-"));
+    emit ConnectionChanged(false);
+
+    const int index = ComboBox1->currentIndex();
+    const QString typed = ComboBox1->currentText();
+    RefreshPortList();
+    Reselect(index, typed);
+}
+
+void GcsLinkGroup::Reselect(int index, const QString& typed) {
+    ComboBox1->setCurrentIndex(index);
+    // A device path the user typed is not in the list; keep it in the box.
+    if (index < 0) ComboBox1->setEditText(typed);
+}
+
+void GcsLinkGroup::OnLinkLost(const QString& message) {
+    ShowDisconnected();
+    show_message_(message);
+}
+
+void GcsLinkGroup::Button22Click() {
+    int index = ComboBox1->currentIndex();
+    const QString typed = ComboBox1->currentText();
+    RefreshPortList();
+    if (ComboBox1->count() < index + 1) index = ComboBox1->count() - 1;
+    Reselect(index, typed);
+}
+
+void GcsLinkGroup::Comm1RxChar() { link_.ReceiveWaiting(); }
+
+void GcsLinkGroup::LinkTick() {
+    const LinkRateTexts texts = link_.SecondTick();
+    Label10->setText(texts.bitrate);
+    Label11->setText(texts.packets);
+}
+
+void GcsLinkGroup::ShowBoardVersion(const TFirmwareVersion& version) {
+    Label9->setText(QStringLiteral("Talvane Q ver %1.%2 build %3")
+                        .arg(version.major)
+                        .arg(version.minor)
+                        .arg(version.build));
+    Button7->setEnabled(true);
+}
+
+}  // namespace sky

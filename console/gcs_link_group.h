@@ -1,0 +1,68 @@
+#pragma once
+// The "GCS Link" group of the main window: the port box, Connect/Disconnect,
+// the port list refresh, the link statistics, the board version and the
+// firmware update controls (whose handler lives with the firmware update).
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <functional>
+
+#include "console/gcs_link.h"
+
+namespace sky {
+
+class GcsLinkGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    // The names for the port box (the system's serial devices, then "SIM").
+    using PortLister = std::function<QStringList()>;
+    // Shows a message to the user (a message box in the program).
+    using MessageSink = std::function<void(const QString&)>;
+
+    GcsLinkGroup(GcsLink& link, PortLister list_ports, MessageSink show_message,
+                 QWidget* parent = nullptr);
+
+    void RefreshPortList();
+    // "Connect" / "Disconnect".
+    void Button1Click();
+    // "?": refresh the port list, keeping the selection where it still exists.
+    void Button22Click();
+    // Bytes are waiting on the open port.
+    void Comm1RxChar();
+    // The link part of the main window's one-second tick.
+    void LinkTick();
+    // A version message arrived: Label9 names the board's firmware.
+    void ShowBoardVersion(const TFirmwareVersion& version);
+
+    QComboBox* const ComboBox1;
+    QPushButton* const Button1;
+    QPushButton* const Button22;
+    QLabel* const Label10;
+    QLabel* const Label11;
+    QLabel* const Label9;
+    QLabel* const Label18;
+    QPushButton* const Button7;  // "FW update"
+    QCheckBox* const local_upd;
+
+signals:
+    // The new port list, for the NMEA output's port box.
+    void PortListChanged(const QStringList& ports);
+    // The board groups of the main window follow the connection.
+    void ConnectionChanged(bool connected);
+
+private:
+    void BuildLayout();
+    void ShowDisconnected();
+    void Reselect(int index, const QString& typed);
+    void OnLinkLost(const QString& message);
+
+    GcsLink& link_;
+    PortLister list_ports_;
+    MessageSink show_message_;
+};
+
+}  // namespace sky

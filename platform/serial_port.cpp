@@ -1,0 +1,70 @@
+#include "platform/serial_port.h"
+
+namespace sky {
+
+SerialPort::SerialPort(const QString& device, QObject* parent) : LinkPort(parent), device_(device) {
+    connect(&port_, &QSerialPort::readyRead, this, &LinkPort::RxChar);
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialPort::OnError);
+}
+
+SerialPort::~SerialPort() { Close(); }
+
+bool SerialPort::Open(QString* error) {
+    port_.setPortName(device_);
+    port_.setBaudRate(kBaudRate);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    port_.setReadBufferSize(kReceiveBufferSize);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        if (error != nullptr) {
+            *error = QStringLiteral("Cannot open port %1: %2").arg(device_, port_.errorString());
+        }
+        return false;
+    }
+    // Pseudo-terminals and some adapters have no modem lines; the link works
+    // without them, so a refusal here is not an open failure.
+    port_.setDataTerminalReady(true);
+    port_.setRequestToSend(false);
+    port_.clearError();
+    return true;
+}
+
+void SerialPort::Close() {
+    if (port_.isOpen()) port_.close();
+}
+
+void SerialPort::Purge() {
+    if (port_.isOpen()) port_.clear(QSerialPort::AllDirections);
+}
+
+int64_t SerialPort::BytesAvailable() const { return port_.bytesAvailable(); }
+
+int64_t SerialPort::Read(uint8_t* out, int64_t max) {
+    if (!port_.isOpen()) return 0;
+    const qint64 n = port_.read(reinterpret_cast<char*>(out), max);
+    return n > 0 ? n : 0;
+}
+
+bool SerialPort::IsOpen() const { return port_.isOpen(); }
+
+void SerialPort::Write(std::span<const uint8_t> frame) {
+    if (port_.isOpen()) {
+        port_.write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
+    }
+}
+
+void SerialPort::OnError(QSerialPort::SerialPortError error) {
+    // Unplugging the adapter (or any read or write failure) leaves a port
+    // that will never work again; close it and say so instead of going quiet.
+    const bool fatal = error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+                       error == QSerialPort::WriteError;
+    if (!fatal || !port_.isOpen()) return;
+    const QString message =
+        QStringLiteral("Port %1 stopped working: %2").arg(device_, port_.errorString());
+    port_.close();
+    emit Failed(message);
+}
+
+}  // namespace sky

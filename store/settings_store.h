@@ -1,0 +1,67 @@
+#pragma once
+// The settings and tile database "tq_data": one SQLite connection for the
+// whole run, opened in serialized mode so the tile download thread can use it
+// alongside the window thread. Settings are typed key/value rows; every value
+// and key is passed to the engine as a bound parameter.
+
+#include <string>
+
+#include "store/settings_access.h"
+
+struct sqlite3;
+
+namespace sky {
+
+class SettingsStore : public SettingsAccess {
+public:
+    static constexpr const char* kDefaultFile = "tq_data";
+
+    explicit SettingsStore(std::string path = kDefaultFile);
+    ~SettingsStore() override;
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // Opens or creates the file and runs the schema. Returns false when the
+    // settings cannot be kept (the folder or file is read-only, or the file is
+    // not a database); the store then works on defaults and never touches
+    // the file's contents.
+    bool OpenStore();
+    void CloseStore();
+    // VACUUM.
+    void CompactStore();
+    // Runs one statement that returns no rows. A failure is written to
+    // standard error as "SQL error: <message>" and otherwise swallowed.
+    bool ExecStatement(const std::string& sql);
+
+    bool IsOpen() const { return db_ != nullptr; }
+    // Why OpenStore returned false (empty after a good open).
+    const std::string& OpenError() const { return open_error_; }
+    // The shared connection for the tile cache; null while closed.
+    sqlite3* Connection() const { return db_; }
+    const std::string& Path() const { return path_; }
+
+    int32_t LoadInt(const std::string& key, int32_t def) override;
+    float LoadFloat(const std::string& key, float def) override;
+    std::string LoadText(const std::string& key, const std::string& def) override;
+    void SaveInt(const std::string& key, int32_t value) override;
+    void SaveFloat(const std::string& key, float value) override;
+    void SaveText(const std::string& key, const std::string& value) override;
+
+private:
+    bool QueryValue(const char* table, const std::string& key, std::string* text);
+    void Abandon(const std::string& why);
+
+    std::string path_;
+    sqlite3* db_ = nullptr;
+    std::string open_error_;
+};
+
+// The text-to-number rules of a load: the leading decimal number of the text
+// (optional sign, then digits), 0 when there is none; integers saturate at the
+// 32-bit limits.
+int32_t LeadingInt(const std::string& text);
+float LeadingFloat(const std::string& text);
+// A float as stored: rounded to six decimal places.
+double RoundToSixDecimals(float value);
+
+}  // namespace sky

@@ -1,0 +1,158 @@
+#include "console/gcs_link_group.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "tests/console/gcs_link_fixture.h"
+
+namespace sky {
+namespace {
+
+class GcsLinkGroupTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(pty.ok()); }
+
+    void Select(const QString& text) { group.ComboBox1->setCurrentText(text); }
+
+    test::PtyPair pty;
+    TLink link;
+    GcsLink gcs{link, test::PtyFactory(pty)};
+    QStringList ports{"ttyS0", "ttyS1", "SIM"};
+    QStringList messages;
+    GcsLinkGroup group{gcs, [this] { return ports; },
+                       [this](const QString& text) { messages.append(text); }};
+};
+
+TEST_F(GcsLinkGroupTest, ControlsCarryTheirNamesAndCaptions) {
+    EXPECT_EQ(group.objectName(), "GroupBox2");
+    EXPECT_EQ(group.title(), "GCS Link");
+    struct Expect {
+        const char* name;
+        QString text;
+    };
+    for (const auto& [name, text] :
+         {Expect{"Button1", "Connect"}, Expect{"Button22", "?"}, Expect{"Button7", "FW update"}}) {
+        auto* button = group.findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), text);
+    }
+    EXPECT_EQ(group.findChild<QLabel*>("Label11")->text(), "Lost");
+    EXPECT_EQ(group.findChild<QLabel*>("Label9")->text(), "-");
+    EXPECT_NE(group.findChild<QLabel*>("Label10"), nullptr);
+    EXPECT_NE(group.findChild<QLabel*>("Label18"), nullptr);
+    EXPECT_EQ(group.findChild<QCheckBox*>("local_upd")->text(), "local");
+    EXPECT_NE(group.findChild<QComboBox*>("ComboBox1"), nullptr);
+    EXPECT_EQ(group.Button22->toolTip(), "Refresh COM-ports list");
+    EXPECT_FALSE(group.Button7->isEnabled());
+}
+
+TEST_F(GcsLinkGroupTest, RefreshListsThePortsAndPassesThemOn) {
+    QSignalSpy copied(&group, &GcsLinkGroup::PortListChanged);
+    group.RefreshPortList();
+    ASSERT_EQ(group.ComboBox1->count(), 3);
+    EXPECT_EQ(group.ComboBox1->itemText(2), "SIM");
+    ASSERT_EQ(copied.count(), 1);
+    EXPECT_EQ(copied.at(0).at(0).toStringList(), ports);
+}
+
+TEST_F(GcsLinkGroupTest, RefreshKeepsTheSelectionOrTakesTheLastItem) {
+    struct Case {
+        int selected;
+        QStringList after;
+        int expected;
+    };
+    const Case cases[] = {
+        {1, {"ttyS0", "ttyS1", "SIM"}, 1},
+        {2, {"ttyS0", "SIM"}, 1},
+        {0, {"SIM"}, 0},
+        {2, {}, -1},
+    };
+    for (const Case& c : cases) {
+        ports = {"ttyS0", "ttyS1", "SIM"};
+        group.RefreshPortList();
+        group.ComboBox1->setCurrentIndex(c.selected);
+        ports = c.after;
+        group.Button22Click();
+        EXPECT_EQ(group.ComboBox1->currentIndex(), c.expected) << c.selected;
+    }
+}
+
+TEST_F(GcsLinkGroupTest, EmptyPortBoxSaysNoDevicesAndRefreshes) {
+    group.ComboBox1->clear();
+    group.Button1Click();
+    EXPECT_EQ(messages, QStringList{"No COM devices found!"});
+    EXPECT_FALSE(gcs.connected());
+    EXPECT_EQ(group.ComboBox1->count(), 3);
+    EXPECT_EQ(group.ComboBox1->currentIndex(), 0);
+}
+
+TEST_F(GcsLinkGroupTest, PortThatCannotOpenShowsTheErrorAndStaysDisconnected) {
+    group.RefreshPortList();
+    Select("/dev/no-such-board");
+    group.Button1Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("/dev/no-such-board"));
+    EXPECT_EQ(group.Button1->text(), "Connect");
+    EXPECT_TRUE(group.ComboBox1->isEnabled());
+    EXPECT_FALSE(gcs.connected());
+}
+
+TEST_F(GcsLinkGroupTest, ConnectAndDisconnectSwitchTheControls) {
+    QSignalSpy changes(&group, &GcsLinkGroup::ConnectionChanged);
+    group.RefreshPortList();
+    group.ComboBox1->setCurrentIndex(2);  // "SIM", served by the pty here
+    group.Button1->click();
+    ASSERT_TRUE(gcs.connected()) << messages.join("; ").toStdString();
+    EXPECT_EQ(group.Button1->text(), "Disconnect");
+    EXPECT_FALSE(group.ComboBox1->isEnabled());
+    EXPECT_TRUE(group.Button7->isEnabled());
+
+    pty.BoardWrite(test::VersionFrame());
+    ASSERT_TRUE(test::ProcessUntil([&] { return link.flags.version_ok; }));
+    group.ShowBoardVersion(link.telemetry.fw_version);
+    EXPECT_EQ(group.Label9->text(), "Talvane Q ver 1.2 build 6100");
+
+    ports = {"ttyS1", "ttyS2", "ttyS3", "SIM"};
+    group.Button1->click();
+    EXPECT_FALSE(gcs.connected());
+    EXPECT_EQ(group.Button1->text(), "Connect");
+    EXPECT_TRUE(group.ComboBox1->isEnabled());
+    EXPECT_FALSE(group.Button7->isEnabled());
+    EXPECT_EQ(group.Label9->text(), "-");
+    EXPECT_EQ(group.ComboBox1->currentIndex(), 2);  // same index in the new list
+    ASSERT_EQ(changes.count(), 2);
+    EXPECT_TRUE(changes.at(0).at(0).toBool());
+    EXPECT_FALSE(changes.at(1).at(0).toBool());
+}
+
+TEST_F(GcsLinkGroupTest, TypedDevicePathConnectsAndStaysAfterDisconnect) {
+    group.RefreshPortList();
+    group.ComboBox1->setCurrentIndex(-1);
+    group.ComboBox1->setEditText(pty.path());
+    group.Button1Click();
+    ASSERT_TRUE(gcs.connected()) << messages.join("; ").toStdString();
+    group.Button1Click();
+    EXPECT_EQ(group.ComboBox1->currentText(), pty.path());
+}
+
+TEST_F(GcsLinkGroupTest, TickShowsTheRatesAndUnplugIsReported) {
+    group.RefreshPortList();
+    group.ComboBox1->setCurrentIndex(2);
+    group.Button1Click();
+    ASSERT_TRUE(gcs.connected());
+    group.LinkTick();  // the poll burst: ten packets out
+    EXPECT_EQ(group.Label10->text(), "Bitrate 0 bps");
+    group.LinkTick();
+    EXPECT_EQ(group.Label11->text(), "IN 0pps OUT 10pps");
+
+    pty.CloseBoard();
+    ASSERT_TRUE(test::ProcessUntil([&] { return !gcs.connected(); }));
+    EXPECT_EQ(group.Button1->text(), "Connect");
+    EXPECT_TRUE(group.ComboBox1->isEnabled());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(pty.path()));
+}
+
+}  // namespace
+}  // namespace sky
