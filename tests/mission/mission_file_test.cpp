@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -22,10 +24,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
-    void TearDown() override {
-        fs::permissions(dir_, fs::perms::owner_all);
-        fs::remove_all(dir_);
-    }
+    void TearDown() override { fs::remove_all(dir_); }
     std::string Path(const char* name) const { return (dir_ / name).string(); }
     void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
         std::ofstream(path, std::ios::binary)
@@ -117,17 +116,33 @@ TEST_F(MissionFileTest, MissingFileIsAnErrorNamingIt) {
     EXPECT_NE(std::get<std::string>(loaded).find("none.mission"), std::string::npos);
 }
 
+// A file size limit below the new file makes the write fail half-way.
 TEST_F(MissionFileTest, FailedSaveKeepsThePreviousFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     std::string path = Path("keep.mission");
     ASSERT_EQ(SaveMissionFile(path, kMission), std::nullopt);
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    auto error = SaveMissionFile(path, std::vector<TMissionItem>{EndMarker()});
-    fs::permissions(dir_, fs::perms::owner_all);
+    std::vector<TMissionItem> longer(10, TMissionItem{.command = kTakeoff});
+    longer.push_back(EndMarker());
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto error = SaveMissionFile(path, longer);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find("keep.mission"), std::string::npos);
     EXPECT_EQ(std::get<TMissionFileContents>(LoadMissionFile(path)).lines, kMission);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(MissionFileTest, SaveIntoAMissingFolderIsAnError) {
+    auto error = SaveMissionFile(Path("no/such/folder.mission"), kMission);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("folder.mission"), std::string::npos);
 }
 
 TEST_F(MissionFileTest, SaveReplacesAnOlderFileAndKeepsItsMode) {
