@@ -9,6 +9,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QRegularExpression>
 #include <filesystem>
 #include <map>
 
@@ -51,6 +57,25 @@ public:
 private:
     std::string* sink_;
     bool opens_;
+    bool open_ = false;
+};
+
+// The slave side of a pseudo-terminal as the output port, in raw mode.
+class PtyPort : public LinkPort {
+public:
+    explicit PtyPort(int fd) : fd_(fd) {}
+    bool Open(QString*) override { return open_ = true; }
+    void Close() override { open_ = false; }
+    void Purge() override {}
+    int64_t BytesAvailable() const override { return 0; }
+    int64_t Read(uint8_t*, int64_t) override { return 0; }
+    bool IsOpen() const override { return open_; }
+    void Write(std::span<const uint8_t> b) override {
+        ASSERT_EQ(::write(fd_, b.data(), b.size()), static_cast<ssize_t>(b.size()));
+    }
+
+private:
+    int fd_;
     bool open_ = false;
 };
 
@@ -107,6 +132,55 @@ protected:
     std::string nmea_bytes;
     bool port_opens = true;
 };
+
+TEST(MissionFormPty, SentencesOnAPseudoTerminalAreValidRmc) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    TLink link;
+    MemorySettings settings;
+    TMissionDialogs quiet;
+    quiet.show_error = quiet.show_message = [](const QString&) {};
+    TForm2 form(
+        link, settings, [slave](const QString&) { return std::make_unique<PtyPort>(slave); },
+        [] { return QStringList{"pty"}; }, quiet);
+    form.findChild<QPushButton*>("Button10")->click();
+    const float positions[][2] = {{55.0228667f, 73.42785f}, {-33.5f, -7.25f}, {0.999999f, -179.9f}};
+    for (const auto& p : positions) {
+        link.telemetry.lat = p[0];
+        link.telemetry.lon = p[1];
+        link.telemetry.fix_valid = true;
+        link.telemetry.spd_g = 36;
+        form.OnGpsMessage();
+    }
+    // Everything is written already; a read may still return it in pieces.
+    std::string received;
+    while (QString::fromStdString(received).count("\r\n") < 3) {
+        char chunk[512];
+        ssize_t n = ::read(master, chunk, sizeof chunk);
+        ASSERT_GT(n, 0);
+        received.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(slave);
+    ::close(master);
+
+    const QRegularExpression rmc(
+        "^\\$GPRMC,\\d{6}\\.00,[AV],\\d{4}\\.\\d{3},[NS],\\d{5}\\.\\d{3},[EW],\\d+\\.\\d,"
+        "\\d+\\.\\d,\\d{6},0\\.0,W,A,S\\*([0-9A-F]{2})$");
+    QStringList lines = QString::fromStdString(received).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << received;
+    for (const QString& line : lines) {
+        auto match = rmc.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        uint8_t sum = 0;
+        for (QChar c : line.mid(1, line.indexOf('*') - 1)) sum ^= static_cast<uint8_t>(c.toLatin1());
+        EXPECT_EQ(match.captured(1).toInt(nullptr, 16), sum) << line.toStdString();
+        EXPECT_LE(line.size() + 2, 82);  // the longest sentence NMEA 0183 allows
+    }
+}
 
 TEST_F(MissionFormTest, NewWindow) {
     EXPECT_EQ(form->windowTitle(), "Talvane Q Mission Control");
