@@ -15,8 +15,10 @@ using namespace sky;
 std::vector<TMissionItem> FullMission() {
     std::vector<TMissionItem> lines;
     for (int i = 0; i < 199; ++i) {
-        lines.push_back({.command = static_cast<uint8_t>(i % 5), .p1 = 550000000 + i * 1000,
-                         .p2 = 730000000 + i * 1000, .p3 = 50});
+        lines.push_back({.command = static_cast<uint8_t>(i % 5),
+                         .p1 = 550000000 + i * 1000,
+                         .p2 = 730000000 + i * 1000,
+                         .p3 = 50});
     }
     lines.push_back(mission::EndMarker());
     return lines;
@@ -29,12 +31,11 @@ void BM_ExpandFullMission(benchmark::State& state) {
 BENCHMARK(BM_ExpandFullMission);
 
 void BM_ExpandReArmingLoopToStepLimit(benchmark::State& state) {
-    std::vector<TMissionItem> lines = {
-        {.command = 0, .p1 = 550000000, .p2 = 730000000, .p3 = 50},
-        {.command = 31, .jump_line = 0, .p3 = 2},
-        {.command = 3, .p1 = 9000, .p2 = 100, .p3 = 1},
-        {.command = 31, .jump_line = 1, .p3 = 2},
-        mission::EndMarker()};
+    std::vector<TMissionItem> lines = {{.command = 0, .p1 = 550000000, .p2 = 730000000, .p3 = 50},
+                                       {.command = 31, .jump_line = 0, .p3 = 2},
+                                       {.command = 3, .p1 = 9000, .p2 = 100, .p3 = 1},
+                                       {.command = 31, .jump_line = 1, .p3 = 2},
+                                       mission::EndMarker()};
     for (auto _ : state) benchmark::DoNotOptimize(ExpandPath(lines, {55, 73}));
 }
 BENCHMARK(BM_ExpandReArmingLoopToStepLimit)->Unit(benchmark::kMillisecond);

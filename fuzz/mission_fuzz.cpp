@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sky::TMissionList list;
     list.Assign(contents.lines);
     size_t text_size = 0;
-    for (size_t i = 0; i < list.count; ++i) text_size += sky::MissionLineText(i, list.items[i]).size();
+    for (size_t i = 0; i < list.count; ++i)
+        text_size += sky::MissionLineText(i, list.items[i]).size();
     sky::TMissionPath path = sky::ExpandPath(list.Lines(), {55.0, 73.0});
     sky::CheckAltitude(list.Lines());
     if (path.points.size() > sky::mission::kMaxLines || text_size == 0) __builtin_trap();

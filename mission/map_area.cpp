@@ -49,7 +49,8 @@ void TMapArea::paintEvent(QPaintEvent*) {
     visit(scene_.home, QColor(255, 255, 255));
     for (const TLatLon& point : scene_.path) visit(point, QColor(255, 220, 0));
     if (scene_.target) DrawMarker(p, *view_.ViewPoint(*scene_.target, false), QColor(255, 0, 0));
-    if (scene_.vehicle) DrawMarker(p, *view_.ViewPoint(*scene_.vehicle, false), QColor(0, 160, 255));
+    if (scene_.vehicle)
+        DrawMarker(p, *view_.ViewPoint(*scene_.vehicle, false), QColor(0, 160, 255));
 }
 
 void TMapArea::mousePressEvent(QMouseEvent* e) {

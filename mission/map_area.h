@@ -14,7 +14,7 @@ namespace sky {
 struct TMapScene {
     TLatLon home;
     std::vector<TLatLon> path;
-    std::optional<TLatLon> target;   // not drawn when its latitude is 0
+    std::optional<TLatLon> target;  // not drawn when its latitude is 0
     std::optional<TLatLon> vehicle;
 };
 

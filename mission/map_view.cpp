@@ -66,7 +66,8 @@ void TMapView::ApplyDrag() {
     drag_total_ = {};
     x %= size;
     if (x < 0) x += size;
-    centre_pixel_ = {static_cast<int32_t>(x), static_cast<int32_t>(std::clamp<int64_t>(y, 0, size - 1))};
+    centre_pixel_ = {static_cast<int32_t>(x),
+                     static_cast<int32_t>(std::clamp<int64_t>(y, 0, size - 1))};
     centre_ = PixelToLatLon(centre_pixel_.x, centre_pixel_.y, zoom_);
 }
 

@@ -19,9 +19,9 @@ struct TPixel {
 namespace map {
 constexpr int kMinZoom = 1;
 constexpr int kMaxZoom = 20;
-constexpr int kViewSize = 512;        // the map area is 512 x 512
-constexpr int kViewCentre = 256;      // where the centre pixel is drawn
-constexpr int32_t kFarLimit = 2048;   // points this far above or left are not drawn
+constexpr int kViewSize = 512;       // the map area is 512 x 512
+constexpr int kViewCentre = 256;     // where the centre pixel is drawn
+constexpr int32_t kFarLimit = 2048;  // points this far above or left are not drawn
 }  // namespace map
 
 // World size in pixels at a zoom level.

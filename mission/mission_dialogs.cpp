@@ -15,7 +15,8 @@ TMissionDialogs StandardMissionDialogs(QWidget* parent) {
         QFileDialog dialog(parent, "Save Mission File...", ".", filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix("mission");
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
         return dialog.selectedFiles().first();
     };
     d.confirm_low_altitude = [] {
@@ -26,9 +27,7 @@ TMissionDialogs StandardMissionDialogs(QWidget* parent) {
                    "by pressing CANCEL\nOr press OK if you sure.",
                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
-    d.show_error = [parent](const QString& text) {
-        QMessageBox::critical(parent, "Error", text);
-    };
+    d.show_error = [parent](const QString& text) { QMessageBox::critical(parent, "Error", text); };
     d.show_message = [parent](const QString& text) {
         QMessageBox::information(parent, "Talvane Q Mission Control", text);
     };

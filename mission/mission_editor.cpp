@@ -106,11 +106,16 @@ TEditorVisible VisibleEditorFields(uint8_t command) {
         case kGotoBaseBearing:
         case kGotoBaseOffset:
         case kGotoCurrentBearing:
-        case kGotoCurrentOffset: return {true, true, true, false};
-        case kLandAt: return {true, true, true, true};
-        case kDelay: return {false, false, true, false};
-        case kRepeat: return {true, false, true, false};
-        default: return {false, false, false, false};
+        case kGotoCurrentOffset:
+            return {true, true, true, false};
+        case kLandAt:
+            return {true, true, true, true};
+        case kDelay:
+            return {false, false, true, false};
+        case kRepeat:
+            return {true, false, true, false};
+        default:
+            return {false, false, false, false};
     }
 }
 
@@ -149,12 +154,15 @@ std::optional<TConversionError> ReadEditor(const std::array<std::string, 4>& fie
             out.p3 = static_cast<int16_t>(in.Scaled(2, 2));
             out.p4 = static_cast<int16_t>(in.Integer(3));
             break;
-        case kDelay: out.p3 = static_cast<int16_t>(in.Integer(2)); break;
+        case kDelay:
+            out.p3 = static_cast<int16_t>(in.Integer(2));
+            break;
         case kRepeat:
             out.jump_line = static_cast<uint8_t>(in.Integer(0) - 1);
             out.p3 = static_cast<int16_t>(in.Integer(2));
             break;
-        default: break;
+        default:
+            break;
     }
     if (in.error) return in.error;
     item = out;
@@ -169,8 +177,7 @@ TEditorTexts EditorTextsOf(const TMissionItem& item) {
             break;
         case kGotoBaseBearing:
         case kGotoCurrentBearing:
-            t = {Degrees2(item.p1), std::to_string(item.p2), std::to_string(item.p3),
-                 std::nullopt};
+            t = {Degrees2(item.p1), std::to_string(item.p2), std::to_string(item.p3), std::nullopt};
             break;
         case kGotoBaseOffset:
         case kGotoCurrentOffset:
@@ -180,15 +187,18 @@ TEditorTexts EditorTextsOf(const TMissionItem& item) {
         case kLandAt:
             // The heading is shown unsigned, as in the list: 359.99 is stored
             // in 16 bits as 35999 and must not come back as a negative angle.
-            t = {Degrees6(item.p1), Degrees6(item.p2),
-                 Degrees2(static_cast<uint16_t>(item.p3)), std::to_string(item.p4)};
+            t = {Degrees6(item.p1), Degrees6(item.p2), Degrees2(static_cast<uint16_t>(item.p3)),
+                 std::to_string(item.p4)};
             break;
-        case kDelay: t[2] = std::to_string(item.p3); break;
+        case kDelay:
+            t[2] = std::to_string(item.p3);
+            break;
         case kRepeat:
             t[0] = std::to_string(item.jump_line + 1);
             t[2] = std::to_string(item.p3);
             break;
-        default: break;
+        default:
+            break;
     }
     return t;
 }
@@ -197,7 +207,8 @@ std::optional<TLatLon> ItemMapPoint(const TMissionItem& item, TLatLon home) {
     const double cos_home = std::fabs(geo::CosDegrees(home.lat));
     switch (item.command) {
         case kGotoNavpoint:
-        case kLandAt: return TLatLon{item.p1 * 1e-7, item.p2 * 1e-7};
+        case kLandAt:
+            return TLatLon{item.p1 * 1e-7, item.p2 * 1e-7};
         case kGotoBaseBearing: {
             double angle = item.p1 * geo::kCentidegreesToRadians;
             double metres = item.p2 * geo::kDegreesPerMetre;
@@ -207,7 +218,8 @@ std::optional<TLatLon> ItemMapPoint(const TMissionItem& item, TLatLon home) {
         case kGotoBaseOffset:
             return TLatLon{home.lat + item.p1 * geo::kDegreesPerMetre,
                            home.lon + item.p2 * geo::kDegreesPerMetre / cos_home};
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 

@@ -171,9 +171,9 @@ QWidget* TForm2::BuildMapControls() {
     auto* Button1 = Button("Locate", "Button1");
     auto* Button14 = Button(">>CLI", "Button14");
     box->addWidget(new QLabel("Search on Map:"));
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             Edit1, Button1, Label9, CheckBox1, CheckBox2, CheckBox3, CheckBox4, Button12,
-             Button13, khmLabel, Label1, Button14}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Button1, Label9, CheckBox1, CheckBox2,
+                                                      CheckBox3, CheckBox4, Button12, Button13,
+                                                      khmLabel, Label1, Button14}) {
         box->addWidget(w);
     }
     box->addStretch(1);
@@ -296,8 +296,9 @@ void TForm2::ApplyLoadedFile(const std::string& path) {
     list_.edited = list_.items[0];
     ShowItem();
     if (!contents.had_end_marker) {
-        dialogs_.show_message("The file holds no mission end marker in its first 200 lines; "
-                              "the mission list was cleared.");
+        dialogs_.show_message(
+            "The file holds no mission end marker in its first 200 lines; "
+            "the mission list was cleared.");
     }
 }
 
@@ -317,9 +318,7 @@ void TForm2::Button8Click() {
     writer_.Start();
 }
 
-void TForm2::Button9Click() {
-    reader_.Start(list_, link_.builder);
-}
+void TForm2::Button9Click() { reader_.Start(list_, link_.builder); }
 
 void TForm2::OnMissionItem(Payload item) {
     if (reader_.OnMissionItem(item, list_, link_.builder) == ItemOutcome::Completed) {
@@ -369,8 +368,8 @@ void TForm2::TrackBar1Change(int position) { view_.SetZoom(position); }
 void TForm2::TrackMission() {
     const TTelemetry& t = link_.telemetry;
     bool tracking = CheckBox2->isChecked() && t.flight_mode == kAutoMode;
-    for (QWidget* w : std::initializer_list<QWidget*>{ListBox1, Button2, Button3, Button4,
-                                                      Button5, Button6, Button7}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{ListBox1, Button2, Button3, Button4, Button5,
+                                                      Button6, Button7}) {
         w->setEnabled(!tracking);
     }
     if (tracking && list_.SelectLine(t.mission_line)) {

@@ -49,14 +49,14 @@ public:
     // Handlers, named after their controls.
     void ComboBox1Change();
     void ListBox1Click(int row);
-    void Button2Click();  // MOD
-    void Button3Click();  // Above
-    void Button4Click();  // Below
-    void Button5Click();  // Del
-    void Button6Click();  // Load...
-    void Button7Click();  // Save...
-    void Button8Click();  // Write
-    void Button9Click();  // Read
+    void Button2Click();   // MOD
+    void Button3Click();   // Above
+    void Button4Click();   // Below
+    void Button5Click();   // Del
+    void Button6Click();   // Load...
+    void Button7Click();   // Save...
+    void Button8Click();   // Write
+    void Button9Click();   // Read
     void Button12Click();  // Set Map Home
     void Button13Click();  // Goto Home
     void CheckBox1Click();

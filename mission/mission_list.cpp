@@ -23,8 +23,7 @@ EditResult TMissionList::InsertAbove() {
     if (selected >= count) return EditResult::Ignored;
     // A full list keeps its end marker: nothing is pushed off the end.
     if (count >= mission::kMaxLines) return EditResult::Full;
-    std::copy_backward(items.begin() + selected, items.begin() + count,
-                       items.begin() + count + 1);
+    std::copy_backward(items.begin() + selected, items.begin() + count, items.begin() + count + 1);
     items[selected] = edited;
     ++count;
     return EditResult::Done;

@@ -9,9 +9,9 @@
 namespace sky {
 
 std::optional<std::string> FlightModeName(uint8_t mode) {
-    static const std::array<const char*, 10> names = {
-        "Manual", "Acro", "Stabilize", "A.Hold", "P.Hold",
-        "RETURN", "AUTO", "Thermal",   "Takeoff", "Land"};
+    static const std::array<const char*, 10> names = {"Manual",  "Acro",   "Stabilize", "A.Hold",
+                                                      "P.Hold",  "RETURN", "AUTO",      "Thermal",
+                                                      "Takeoff", "Land"};
     if (mode >= names.size()) return std::nullopt;
     return names[mode];
 }
@@ -40,7 +40,8 @@ TEditorTexts CentreToEditorTexts(uint8_t command, TLatLon centre, TLatLon home) 
             t[0] = whole(north);
             t[1] = whole(east);
             break;
-        default: break;
+        default:
+            break;
     }
     return t;
 }

@@ -29,17 +29,23 @@ std::string CommandText(const TMissionItem& m) {
                    "m up";
         case kGotoCurrentOffset:
             return "goto " + Int(m.p1) + "mN," + Int(m.p2) + "mE and " + Int(m.p3) + "m up";
-        case kTakeoff: return "takeoff ";
-        case kLand: return "land ";
+        case kTakeoff:
+            return "takeoff ";
+        case kLand:
+            return "land ";
         case kLandAt:
             return "land at " + Degrees6(m.p1) + "," + Degrees6(m.p2) + " HDG " +
                    Centidegrees(static_cast<uint16_t>(m.p3)) + "deg, bias " + Int(m.p4) + "m";
-        case kDelay: return "delay " + FormatFixed8(m.p3 * 0.1, 1) + "s";
+        case kDelay:
+            return "delay " + FormatFixed8(m.p3 * 0.1, 1) + "s";
         case kRepeat:
             return "repeat from #" + Int(m.jump_line + 1) + " for " + Int(m.p3) + " times";
-        case kEndReturnHome: return "==END== (return home)";
-        case kEndRepeatMission: return "==END== (repeat mission)";
-        default: return {};
+        case kEndReturnHome:
+            return "==END== (return home)";
+        case kEndRepeatMission:
+            return "==END== (repeat mission)";
+        default:
+            return {};
     }
 }
 

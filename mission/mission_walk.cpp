@@ -87,12 +87,23 @@ TMissionPath ExpandPath(std::span<const TMissionItem> lines, TLatLon home) {
     bool finished = WalkMission<int16_t>(lines, [&](const TMissionItem& m) {
         switch (m.command) {
             case kGotoNavpoint:
-            case kLandAt: add_point({m.p1 * 1e-7, m.p2 * 1e-7}); break;
-            case kGotoBaseBearing: add_point(BearingPoint(home, m)); break;
-            case kGotoBaseOffset: add_point(OffsetPoint(home, m)); break;
-            case kGotoCurrentBearing: add_point(BearingPoint(current, m)); break;
-            case kGotoCurrentOffset: add_point(OffsetPoint(current, m)); break;
-            default: break;
+            case kLandAt:
+                add_point({m.p1 * 1e-7, m.p2 * 1e-7});
+                break;
+            case kGotoBaseBearing:
+                add_point(BearingPoint(home, m));
+                break;
+            case kGotoBaseOffset:
+                add_point(OffsetPoint(home, m));
+                break;
+            case kGotoCurrentBearing:
+                add_point(BearingPoint(current, m));
+                break;
+            case kGotoCurrentOffset:
+                add_point(OffsetPoint(current, m));
+                break;
+            default:
+                break;
         }
         double dlat = current.lat - previous.lat;
         double dlon = std::fabs(geo::CosDegrees(current.lat)) * (current.lon - previous.lon);
@@ -110,10 +121,15 @@ TAltitudeCheck CheckAltitude(std::span<const TMissionItem> lines) {
         switch (m.command) {
             case kGotoNavpoint:
             case kGotoBaseBearing:
-            case kGotoBaseOffset: altitude = m.p3; break;
+            case kGotoBaseOffset:
+                altitude = m.p3;
+                break;
             case kGotoCurrentBearing:
-            case kGotoCurrentOffset: altitude += m.p3; break;
-            default: return;
+            case kGotoCurrentOffset:
+                altitude += m.p3;
+                break;
+            default:
+                return;
         }
         if (altitude < kMinSafeAltitude) check.warning = true;
     });

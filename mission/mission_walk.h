@@ -26,9 +26,7 @@ struct TMissionPath {
     bool step_limit_reached = false;
 
     // The walk reached more points than the map shows, or did not end.
-    bool TooManyPoints() const {
-        return point_count > mission::kMaxLines || step_limit_reached;
-    }
+    bool TooManyPoints() const { return point_count > mission::kMaxLines || step_limit_reached; }
 };
 
 // The path points and distance of the mission lines, starting at home.

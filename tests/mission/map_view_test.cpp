@@ -1,8 +1,8 @@
+#include "mission/map_view.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "mission/map_view.h"
 
 namespace sky {
 namespace {
@@ -14,12 +14,8 @@ TEST(Projection, Cases) {
         TPixel px;
     };
     const Case cases[] = {
-        {0, 0, 1, {256, 256}},
-        {90, 0, 1, {256, 0}},
-        {-90, 0, 1, {256, 511}},
-        {0, 180, 1, {511, 256}},
-        {0, -180, 1, {0, 256}},
-        {0, 400, 3, {2047, 1024}},
+        {0, 0, 1, {256, 256}},           {90, 0, 1, {256, 0}},   {-90, 0, 1, {256, 511}},
+        {0, 180, 1, {511, 256}},         {0, -180, 1, {0, 256}}, {0, 400, 3, {2047, 1024}},
         {85.05112878, -180, 20, {0, 0}},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,9 @@
+#include "mission/mission_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "mission/mission_editor.h"
 #include "mission/mission_status.h"
 
 namespace sky {
@@ -34,13 +35,15 @@ TEST(MissionEditor, ReadEditorConvertsDecimalsExactly) {
         TMissionItem expected;
     };
     const Case cases[] = {
-        {0, {"55.022862", "-73.4278539", "120", ""},
+        {0,
+         {"55.022862", "-73.4278539", "120", ""},
          {.command = 0, .p1 = 550228620, .p2 = -734278539, .p3 = 120}},
         {1, {"0.29", "1000", "50", ""}, {.command = 1, .p1 = 29, .p2 = 1000, .p3 = 50}},
         {3, {"359.999", "-10", "-15", ""}, {.command = 3, .p1 = 35999, .p2 = -10, .p3 = -15}},
         {2, {"250", "-40", "70000", ""}, {.command = 2, .p1 = 250, .p2 = -40, .p3 = 4464}},
         {4, {" 1 ", "+2", "3", ""}, {.command = 4, .p1 = 1, .p2 = 2, .p3 = 3}},
-        {7, {"55", "73.1", "359.99", "-2"},
+        {7,
+         {"55", "73.1", "359.99", "-2"},
          {.command = 7, .p1 = 550000000, .p2 = 731000000, .p3 = -29537, .p4 = -2}},
         {30, {"x", "x", "25", "x"}, {.command = 30, .p3 = 25}},
         {31, {"2", "x", "3", "x"}, {.command = 31, .jump_line = 1, .p3 = 3}},
@@ -98,9 +101,11 @@ TEST(MissionEditor, ShownTextsAndVisibleFields) {
         {{.command = 7, .p1 = 1, .p2 = -1, .p3 = -29537, .p4 = 3},
          {"0.000000", "0.000000", "359.99", "3"},
          {true, true, true, true}},
-        {{.command = 30, .p3 = 7}, {std::nullopt, std::nullopt, "7", std::nullopt},
+        {{.command = 30, .p3 = 7},
+         {std::nullopt, std::nullopt, "7", std::nullopt},
          {false, false, true, false}},
-        {{.command = 31, .jump_line = 1, .p3 = 3}, {"2", std::nullopt, "3", std::nullopt},
+        {{.command = 31, .jump_line = 1, .p3 = 3},
+         {"2", std::nullopt, "3", std::nullopt},
          {true, false, true, false}},
         {{.command = 252}, {}, {false, false, false, false}},
     };

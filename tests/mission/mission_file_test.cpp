@@ -1,3 +1,5 @@
+#include "mission/mission_file.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -6,8 +8,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-
-#include "mission/mission_file.h"
 
 namespace sky {
 namespace {
@@ -61,8 +61,8 @@ TEST_F(MissionFileTest, RoundTripKeepsEveryRecordAndTheSizeIs16PerLine) {
 }
 
 TEST_F(MissionFileTest, SaveStopsAtTheFirstEndMarker) {
-    std::vector<TMissionItem> lines = {{.command = 5}, {.command = 253}, {.command = 6},
-                                       {.command = 252}};
+    std::vector<TMissionItem> lines = {
+        {.command = 5}, {.command = 253}, {.command = 6}, {.command = 252}};
     EXPECT_EQ(EncodeMissionFile(lines).size(), 32u);
     std::vector<TMissionItem> no_end(250, TMissionItem{.command = 5});
     EXPECT_EQ(EncodeMissionFile(no_end).size(), 16 * kMaxLines);
@@ -92,12 +92,14 @@ TEST(MissionFileDecode, BadFiles) {
         {"end marker at record 200", records(200, 253), 200, true},
         {"end marker at record 201", records(201, 252), 1, false},
         {"partial tail after the end", with_tail, 2, true},
-        {"longer than 200 records, end early", [&] {
+        {"longer than 200 records, end early",
+         [&] {
              auto b = records(3, 254);
              auto more = records(300, 5);
              b.insert(b.end(), more.begin(), more.end());
              return b;
-         }(), 3, true},
+         }(),
+         3, true},
     };
     for (const auto& c : cases) {
         TMissionFileContents contents = DecodeMissionFile(c.bytes);

@@ -1,4 +1,10 @@
+#include "mission/mission_form.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -7,19 +13,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTimer>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <QRegularExpression>
 #include <filesystem>
 #include <map>
 
 #include "link/capture_port.h"
-#include "mission/mission_form.h"
 #include "scripted_board.h"
 
 namespace sky {
@@ -87,7 +87,10 @@ protected:
         TMissionDialogs dialogs;
         dialogs.open_mission_path = [this] { return path; };
         dialogs.save_mission_path = [this] { return path; };
-        dialogs.confirm_low_altitude = [this] { ++questions; return answer_ok; };
+        dialogs.confirm_low_altitude = [this] {
+            ++questions;
+            return answer_ok;
+        };
         dialogs.show_error = [this](const QString& t) { errors << t; };
         dialogs.show_message = [this](const QString& t) { messages << t; };
         form = std::make_unique<TForm2>(
@@ -96,8 +99,10 @@ protected:
                 devices << device;
                 return std::make_unique<MemoryPort>(&nmea_bytes, port_opens);
             },
-            [] { return QStringList{"/dev/ttyUSB0", "SIM"}; }, dialogs,
-            [] { return TUtcTime{2012, 3, 5, 12, 3, 4}; });
+            [] {
+                return QStringList{"/dev/ttyUSB0", "SIM"};
+            },
+            dialogs, [] { return TUtcTime{2012, 3, 5, 12, 3, 4}; });
         form->timer().stop();  // ticks are driven by hand
     }
 
@@ -176,7 +181,8 @@ TEST(MissionFormPty, SentencesOnAPseudoTerminalAreValidRmc) {
         auto match = rmc.match(line);
         ASSERT_TRUE(match.hasMatch()) << line.toStdString();
         uint8_t sum = 0;
-        for (QChar c : line.mid(1, line.indexOf('*') - 1)) sum ^= static_cast<uint8_t>(c.toLatin1());
+        for (QChar c : line.mid(1, line.indexOf('*') - 1))
+            sum ^= static_cast<uint8_t>(c.toLatin1());
         EXPECT_EQ(match.captured(1).toInt(nullptr, 16), sum) << line.toStdString();
         EXPECT_LE(line.size() + 2, 82);  // the longest sentence NMEA 0183 allows
     }
@@ -306,9 +312,9 @@ TEST_F(MissionFormTest, WriteFromTheWindowReadsBackIdentically) {
     for (auto out = board.TakeOutput(); !out.empty(); out = board.TakeOutput()) link.Feed(out);
     form->Timer1Timer();
     EXPECT_TRUE(Find<QPushButton>("Button9")->isEnabled());
-    EXPECT_EQ(std::vector<TMissionItem>(form->mission().Lines().begin(),
-                                        form->mission().Lines().end()),
-              written);
+    EXPECT_EQ(
+        std::vector<TMissionItem>(form->mission().Lines().begin(), form->mission().Lines().end()),
+        written);
 }
 
 TEST_F(MissionFormTest, NmeaOutputOnEveryGpsMessage) {
@@ -346,7 +352,8 @@ TEST_F(MissionFormTest, MapHomeZoomAndCheckBoxes) {
     EXPECT_EQ(form->map_view().zoom(), 10);
     form->Timer1Timer();
     form->Button12Click();
-    EXPECT_FLOAT_EQ(settings.floats["Map_home_lat"], static_cast<float>(form->map_view().centre().lat));
+    EXPECT_FLOAT_EQ(settings.floats["Map_home_lat"],
+                    static_cast<float>(form->map_view().centre().lat));
     EXPECT_EQ(link.telemetry.home_lat, form->map_view().centre().lat);
     auto* follow = Find<QCheckBox>("CheckBox1");
     auto* track = Find<QCheckBox>("CheckBox2");

@@ -1,6 +1,7 @@
+#include "mission/mission_list.h"
+
 #include <gtest/gtest.h>
 
-#include "mission/mission_list.h"
 #include "mission/mission_text.h"
 
 namespace sky {

@@ -1,7 +1,8 @@
+#include "mission/mission_transfer.h"
+
 #include <gtest/gtest.h>
 
 #include "link/link.h"
-#include "mission/mission_transfer.h"
 #include "scripted_board.h"
 
 namespace sky {
@@ -59,11 +60,12 @@ TEST(MissionWrite, NewMissionSendsOneEndMarkerMessage) {
 TEST(MissionWrite, StepBytesAreBigEndianAndMinusOneIsFFFFFFFF) {
     CapturePort port;
     Station station(port);
-    station.list.edited = {.command = 7, .jump_line = 3, .p1 = -1, .p2 = 0x01020304,
-                           .p3 = -2, .p4 = 0x0506};
+    station.list.edited = {
+        .command = 7, .jump_line = 3, .p1 = -1, .p2 = 0x01020304, .p3 = -2, .p4 = 0x0506};
     station.list.InsertAbove();
     EXPECT_EQ(station.WriteAll(), 2);
-    auto expected = EncodeFrame(29, {0, 7, 3, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 0xFF, 0xFE, 5, 6});
+    auto expected =
+        EncodeFrame(29, {0, 7, 3, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 0xFF, 0xFE, 5, 6});
     auto end = EncodeFrame(29, {1, 252, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     expected.insert(expected.end(), end.begin(), end.end());
     EXPECT_EQ(port.bytes, expected);

@@ -1,9 +1,9 @@
+#include "mission/mission_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "mission/mission_walk.h"
 
 namespace sky {
 namespace {
@@ -43,8 +43,8 @@ TEST(MissionPath, NavpointsOneThousandthOfADegreeApartAre111Metres) {
 }
 
 TEST(MissionPath, BearingNinetyDegreesThousandMetresIsEastOfHome) {
-    TMissionPath path = ExpandPath(Lines{Relative(kGotoBaseBearing, 9000, 1000, 50), EndMarker()},
-                                   kHome);
+    TMissionPath path =
+        ExpandPath(Lines{Relative(kGotoBaseBearing, 9000, 1000, 50), EndMarker()}, kHome);
     ASSERT_EQ(path.points.size(), 1u);
     EXPECT_NEAR(path.points[0].lat, kHome.lat, 1e-9);
     EXPECT_NEAR(path.points[0].lon, kHome.lon + 0.009 / std::fabs(std::cos(55.0 * M_PI / 180)),
@@ -53,8 +53,7 @@ TEST(MissionPath, BearingNinetyDegreesThousandMetresIsEastOfHome) {
 }
 
 TEST(MissionPath, RelativeCommandsStartFromTheCurrentPoint) {
-    Lines lines = {Relative(kGotoBaseOffset, 1000, 0, 50),
-                   Relative(kGotoCurrentOffset, 1000, 0, 0),
+    Lines lines = {Relative(kGotoBaseOffset, 1000, 0, 50), Relative(kGotoCurrentOffset, 1000, 0, 0),
                    Relative(kGotoCurrentBearing, 18000, 2000, 0), EndMarker()};
     TMissionPath path = ExpandPath(lines, kHome);
     ASSERT_EQ(path.points.size(), 3u);
@@ -83,8 +82,7 @@ TEST(MissionPath, RepeatCounts) {
 
 TEST(MissionPath, ReArmingRepeatsStopAtTheStepLimit) {
     // Line 3 jumps back over line 1, which re-arms the shared loop state.
-    Lines lines = {Goto(55.0, 73.0), Repeat(0, 2), Goto(55.001, 73.0), Repeat(1, 2),
-                   EndMarker()};
+    Lines lines = {Goto(55.0, 73.0), Repeat(0, 2), Goto(55.001, 73.0), Repeat(1, 2), EndMarker()};
     TMissionPath path = ExpandPath(lines, kHome);
     EXPECT_TRUE(path.step_limit_reached);
     EXPECT_TRUE(path.TooManyPoints());
@@ -97,9 +95,12 @@ TEST(MissionPath, PointsAreNormalised) {
         TLatLon in, out;
     };
     const Case cases[] = {
-        {{90, 0}, {84.999, 0}},         {{-95, 10}, {-84.999, 10}},
-        {{0, 190}, {0, -170}},          {{0, -190}, {0, 170}},
-        {{0, 180}, {0, -179.999}},      {{0, 720.5}, {0, 0.5}},
+        {{90, 0}, {84.999, 0}},
+        {{-95, 10}, {-84.999, 10}},
+        {{0, 190}, {0, -170}},
+        {{0, -190}, {0, 170}},
+        {{0, 180}, {0, -179.999}},
+        {{0, 720.5}, {0, 0.5}},
         {{0, 1e300}, {0, NormalisePoint({0, 1e300}).lon}},
     };
     for (const auto& c : cases) {
@@ -109,8 +110,8 @@ TEST(MissionPath, PointsAreNormalised) {
         EXPECT_LE(std::fabs(p.lon), 179.999);
     }
     // A point 2000 km north of home near the pole: clamped, and the walk ends.
-    TMissionPath path = ExpandPath(Lines{Relative(kGotoBaseOffset, 2000000000, 5, 0), EndMarker()},
-                                   {84.9, 0});
+    TMissionPath path =
+        ExpandPath(Lines{Relative(kGotoBaseOffset, 2000000000, 5, 0), EndMarker()}, {84.9, 0});
     EXPECT_NEAR(path.points.at(0).lat, 84.999, 1e-9);
 }
 
@@ -122,18 +123,20 @@ TEST(AltitudeCheck, Cases) {
     };
     const Case cases[] = {
         {"empty", {EndMarker()}, false},
-        {"all high", {Goto(55, 73, 20), Relative(1, 0, 10, 30), Relative(2, 0, 0, 100),
-                      EndMarker()}, false},
+        {"all high",
+         {Goto(55, 73, 20), Relative(1, 0, 10, 30), Relative(2, 0, 0, 100), EndMarker()},
+         false},
         {"navpoint at 15", {Goto(55, 73, 15), EndMarker()}, true},
         {"climb down to 15", {Goto(55, 73, 30), Relative(3, 0, 10, -15), EndMarker()}, true},
         {"climb up", {Goto(55, 73, 30), Relative(4, 0, 10, 5), EndMarker()}, false},
         {"relative from zero", {Relative(4, 0, 10, 19), EndMarker()}, true},
-        {"repeated descent", {Goto(55, 73, 50), Relative(4, 0, 0, -10), Repeat(1, 3),
-                              EndMarker()}, true},
-        {"repeat count of 8 bits", {Goto(55, 73, 50), Relative(4, 0, 0, -10), Repeat(1, 256),
-                                    EndMarker()}, false},
-        {"takeoff and land only", {{.command = kTakeoff}, {.command = kLand}, EndMarker()},
+        {"repeated descent",
+         {Goto(55, 73, 50), Relative(4, 0, 0, -10), Repeat(1, 3), EndMarker()},
+         true},
+        {"repeat count of 8 bits",
+         {Goto(55, 73, 50), Relative(4, 0, 0, -10), Repeat(1, 256), EndMarker()},
          false},
+        {"takeoff and land only", {{.command = kTakeoff}, {.command = kLand}, EndMarker()}, false},
     };
     for (const auto& c : cases) {
         TAltitudeCheck check = CheckAltitude(c.lines);

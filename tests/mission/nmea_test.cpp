@@ -1,8 +1,8 @@
+#include "mission/nmea.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
-#include "mission/nmea.h"
 
 namespace sky {
 namespace {
@@ -18,9 +18,9 @@ std::string WithChecksum(const std::string& text) {
 
 TEST(Nmea, ExampleSentence) {
     TNmeaFix fix{55 + 1.372 / 60, 73 + 25.671 / 60, true, 36, 90};
-    EXPECT_EQ(BuildRmcSentence(fix, kTime),
-              WithChecksum(
-                  "$GPRMC,120304.00,A,5501.372,N,07325.671,E,19.4,90.0,050312,0.0,W,A,S*"));
+    EXPECT_EQ(
+        BuildRmcSentence(fix, kTime),
+        WithChecksum("$GPRMC,120304.00,A,5501.372,N,07325.671,E,19.4,90.0,050312,0.0,W,A,S*"));
 }
 
 TEST(Nmea, ChecksumIsTheXorBetweenDollarAndStar) {

@@ -17,8 +17,8 @@ namespace sky::test {
 class ScriptedBoard : public PortWriter, private FrameSink {
 public:
     std::array<TMissionItem, 256> stored{};
-    std::vector<uint8_t> requests;       // indexes asked for, in order
-    std::vector<uint8_t> written_lines;  // indexes written, in order
+    std::vector<uint8_t> requests;             // indexes asked for, in order
+    std::vector<uint8_t> written_lines;        // indexes written, in order
     std::vector<std::vector<uint8_t>> frames;  // every station frame, whole
 
     bool IsOpen() const override { return true; }
