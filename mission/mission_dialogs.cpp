@@ -1,0 +1,47 @@
+#include "mission/mission_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace sky {
+
+TMissionDialogs StandardMissionDialogs(QWidget* parent) {
+    const QString filter = "Mission files (*.mission)";
+    TMissionDialogs d;
+    d.open_mission_path = [parent, filter] {
+        return QFileDialog::getOpenFileName(parent, "Load Mission File...", ".", filter);
+    };
+    d.save_mission_path = [parent, filter] {
+        QFileDialog dialog(parent, "Save Mission File...", ".", filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix("mission");
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    };
+    d.confirm_low_altitude = [] {
+        return QMessageBox::warning(
+                   nullptr, "Low Altitude Warning",
+                   "ATTENTION!\nDuring the mission your aircraft might hit the ground!\nAn "
+                   "altitude may drop below 20m at certain stage.\nReview your mission heights "
+                   "by pressing CANCEL\nOr press OK if you sure.",
+                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    };
+    d.show_error = [parent](const QString& text) { QMessageBox::critical(parent, "Error", text); };
+    d.show_message = [parent](const QString& text) {
+        QMessageBox::information(parent, "Talvane Q Mission Control", text);
+    };
+    return d;
+}
+
+TMissionDialogs WithStandardDialogs(TMissionDialogs d, QWidget* parent) {
+    TMissionDialogs standard = StandardMissionDialogs(parent);
+    if (!d.open_mission_path) d.open_mission_path = standard.open_mission_path;
+    if (!d.save_mission_path) d.save_mission_path = standard.save_mission_path;
+    if (!d.confirm_low_altitude) d.confirm_low_altitude = standard.confirm_low_altitude;
+    if (!d.show_error) d.show_error = standard.show_error;
+    if (!d.show_message) d.show_message = standard.show_message;
+    return d;
+}
+
+}  // namespace sky

@@ -1,0 +1,412 @@
+#include "mission/mission_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "mission/map_area.h"
+#include "mission/mission_editor.h"
+#include "mission/mission_file.h"
+#include "mission/mission_status.h"
+#include "mission/mission_text.h"
+#include "mission/mission_walk.h"
+
+namespace sky {
+namespace {
+
+constexpr uint8_t kAutoMode = 6;
+
+template <typename W>
+W* Named(W* widget, const char* name, const char* hint = nullptr) {
+    widget->setObjectName(name);
+    if (hint != nullptr) widget->setToolTip(hint);
+    return widget;
+}
+
+QPushButton* Button(const char* caption, const char* name, const char* hint = nullptr) {
+    return Named(new QPushButton(caption), name, hint);
+}
+
+}  // namespace
+
+TForm2::TForm2(TLink& link, SettingsAccess& settings, LinkPortFactory make_nmea_port,
+               const PortNameProvider& port_names, TMissionDialogs dialogs, UtcClock clock,
+               QWidget* parent)
+    : QWidget(parent),
+      link_(link),
+      settings_(settings),
+      dialogs_(WithStandardDialogs(std::move(dialogs), this)) {
+    setWindowTitle("Talvane Q Mission Control");
+    nmea_ = new TNmeaOutput(std::move(make_nmea_port), port_names, dialogs_.show_error,
+                            std::move(clock), this);
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    layout->addLayout(left);
+    BuildMissionPart();
+    left->addWidget(ComboBox1);
+    auto* field_row = new QHBoxLayout;
+    for (QLineEdit* f : fields_) field_row->addWidget(f);
+    left->addLayout(field_row);
+    auto* edit_row = new QHBoxLayout;
+    for (QPushButton* b : {Button2, Button3, Button4, Button5}) edit_row->addWidget(b);
+    left->addLayout(edit_row);
+    left->addWidget(new QLabel("Mission Listing (click to modify):"));
+    left->addWidget(ListBox1, 1);
+    auto* file_row = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{Label4, Button6, Button7, Button8, Button9}) {
+        file_row->addWidget(w);
+    }
+    left->addLayout(file_row);
+    left->addWidget(Label8);
+    left->addWidget(nmea_);
+    BuildMapPart();
+    layout->addWidget(Image1, 0, Qt::AlignTop);
+    layout->addWidget(TrackBar1);
+    layout->addWidget(BuildMapControls());
+
+    // The map and the home open on the saved home position.
+    TLatLon home{settings_.LoadFloat("Map_home_lat", 55.02286148f),
+                 settings_.LoadFloat("Map_home_lon", 73.42785645f)};
+    link_.telemetry.home_lat = home.lat;
+    link_.telemetry.home_lon = home.lon;
+    view_.SetCentre(home);
+
+    RebuildMissionList();
+    ComboBox1Change();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(300);
+    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    Timer1->start();
+}
+
+void TForm2::BuildMissionPart() {
+    ComboBox1 = Named(new QComboBox, "ComboBox1");
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    for (const std::string& entry : CommandChooserEntries()) {
+        ComboBox1->addItem(QString::fromStdString(entry));
+    }
+    ComboBox1->setCurrentIndex(0);
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    connect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (ComboBox1->currentText() != applied_chooser_text_) ComboBox1Change();
+    });
+
+    const char* names[] = {"p1t", "p2t", "p3t", "p4t"};
+    const char* hints[] = {"P1", "P2", "P3", "P4"};
+    for (int i = 0; i < 4; ++i) {
+        fields_[i] = Named(new QLineEdit("0"), names[i], hints[i]);
+        fields_[i]->setVisible(false);
+    }
+    ListBox1 = Named(new QListWidget, "ListBox1");
+    // A click on the line already selected copies it into the editor again.
+    connect(ListBox1, &QListWidget::currentRowChanged, this, &TForm2::ListBox1Click);
+    connect(ListBox1, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { ListBox1Click(ListBox1->row(item)); });
+    Button2 = Button("MOD", "Button2", "Modify selected line");
+    Button3 = Button("Above", "Button3", "Add this line above selected");
+    Button4 = Button("Below", "Button4", "Add this line below selected");
+    Button5 = Button("Del", "Button5", "Delete selected line");
+    Button6 = Button("Load...", "Button6", "Load from file");
+    Button7 = Button("Save...", "Button7", "Save to file");
+    Button8 = Button("Write", "Button8", "Upload the mission to the board");
+    Button9 = Button("Read", "Button9", "Read the mission data from the board");
+    Label4 = Named(new QLabel("0"), "Label4");
+    Label8 = Named(new QLabel("Total points:"), "Label8");
+    connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm2::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm2::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm2::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm2::Button8Click);
+    connect(Button9, &QPushButton::clicked, this, &TForm2::Button9Click);
+}
+
+void TForm2::BuildMapPart() {
+    Image1 = new TMapArea(view_, this);
+    MapMenu = Named(new QMenu(this), "MapMenu");
+    MapMenu->addAction("Reload view");
+    QMenu* service = MapMenu->addMenu("Service");
+    service->addAction("Clear zoom level");
+    service->addAction("Clear all map");
+    service->addAction("Compress DB");
+    service->addAction("Update map version")->setEnabled(false);
+    Image1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Image1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { MapMenu->popup(Image1->mapToGlobal(at)); });
+
+    TrackBar1 = Named(new QSlider(Qt::Vertical), "TrackBar1");
+    TrackBar1->setRange(3, 20);
+    TrackBar1->setValue(18);
+    connect(TrackBar1, &QSlider::valueChanged, this, &TForm2::TrackBar1Change);
+}
+
+QWidget* TForm2::BuildMapControls() {
+    auto* panel = new QWidget;
+    auto* box = new QVBoxLayout(panel);
+    Label9 = Named(new QLabel("current"), "Label9");
+    Label1 = Named(new QLabel("Autopilot mode: -"), "Label1");
+    khmLabel = Named(new QLabel("v"), "khmLabel");
+    CheckBox1 = Named(new QCheckBox("Follow the plane"), "CheckBox1", "Centered Vehicle");
+    CheckBox2 = Named(new QCheckBox("Track the mission"), "CheckBox2",
+                      "Highlight the current mission line");
+    CheckBox3 = Named(new QCheckBox("Load map"), "CheckBox3");
+    CheckBox4 = Named(new QCheckBox("Copy to actions"), "CheckBox4");
+    Button12 = Button("Set Map Home", "Button12");
+    Button13 = Button("Goto Home", "Button13");
+    // Map search and the CLI shortcut are placeholders with no action.
+    auto* Edit1 = Named(new QLineEdit, "Edit1");
+    auto* Button1 = Button("Locate", "Button1");
+    auto* Button14 = Button(">>CLI", "Button14");
+    box->addWidget(new QLabel("Search on Map:"));
+    for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Button1, Label9, CheckBox1, CheckBox2,
+                                                      CheckBox3, CheckBox4, Button12, Button13,
+                                                      khmLabel, Label1, Button14}) {
+        box->addWidget(w);
+    }
+    box->addStretch(1);
+    connect(CheckBox1, &QCheckBox::clicked, this, &TForm2::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::clicked, this, &TForm2::CheckBox2Click);
+    connect(Button12, &QPushButton::clicked, this, &TForm2::Button12Click);
+    connect(Button13, &QPushButton::clicked, this, &TForm2::Button13Click);
+    return panel;
+}
+
+TLatLon TForm2::Home() const { return {link_.telemetry.home_lat, link_.telemetry.home_lon}; }
+
+// ---- Mission list and editor ----
+
+void TForm2::RebuildMissionList() {
+    {
+        QSignalBlocker block(ListBox1);
+        ListBox1->clear();
+        for (size_t i = 0; i < list_.count; ++i) {
+            ListBox1->addItem(QString::fromStdString(MissionLineText(i, list_.items[i])));
+        }
+        ListBox1->setCurrentRow(list_.selected);
+    }
+    TMissionPath path = ExpandPath(list_.Lines(), Home());
+    path_points_ = std::move(path.points);
+    Label8->setText(QString::fromStdString(MissionSummaryText(path.point_count, path.distance_m)));
+    if (path.TooManyPoints()) {
+        dialogs_.show_message(QString::fromStdString(TooManyPointsText(path.point_count)));
+    }
+}
+
+void TForm2::ShowEditFields() {
+    TEditorVisible visible = VisibleEditorFields(list_.edited.command);
+    for (int i = 0; i < 4; ++i) fields_[i]->setVisible(visible[i]);
+}
+
+void TForm2::ShowItem() {
+    if (auto index = ChooserIndexOf(list_.edited.command)) {
+        QSignalBlocker block(ComboBox1);
+        ComboBox1->setCurrentIndex(*index);
+        applied_chooser_text_ = ComboBox1->currentText();
+    }
+    TEditorTexts texts = EditorTextsOf(list_.edited);
+    for (int i = 0; i < 4; ++i) {
+        if (texts[i]) fields_[i]->setText(QString::fromStdString(*texts[i]));
+    }
+    if (auto point = ItemMapPoint(list_.edited, Home())) view_.CenterMapOn(*point);
+    ShowEditFields();
+}
+
+bool TForm2::ReadEditorFields() {
+    std::array<std::string, 4> texts;
+    for (int i = 0; i < 4; ++i) texts[i] = fields_[i]->text().toStdString();
+    if (auto error = ReadEditor(texts, list_.edited)) {
+        dialogs_.show_error(QString::fromStdString(error->message));
+        return false;
+    }
+    return true;
+}
+
+void TForm2::ReportEdit(EditResult result) {
+    if (result == EditResult::Full) {
+        dialogs_.show_message("The mission already has 200 lines; delete a line first.");
+    }
+    RebuildMissionList();
+}
+
+void TForm2::ComboBox1Change() {
+    applied_chooser_text_ = ComboBox1->currentText();
+    auto command = CommandFromChooserText(applied_chooser_text_.toStdString());
+    if (auto* error = std::get_if<TConversionError>(&command)) {
+        dialogs_.show_error(QString::fromStdString(error->message));
+        return;
+    }
+    list_.edited.command = std::get<uint8_t>(command);
+    for (QLineEdit* f : fields_) f->setText("0");
+    ShowEditFields();
+}
+
+void TForm2::ListBox1Click(int row) {
+    if (row < 0 || !list_.SelectLine(static_cast<uint8_t>(row))) return;
+    ShowItem();
+}
+
+void TForm2::Button2Click() {
+    if (!ReadEditorFields()) return;
+    list_.Modify();
+    RebuildMissionList();
+}
+
+void TForm2::Button3Click() {
+    if (!ReadEditorFields()) return;
+    ReportEdit(list_.InsertAbove());
+}
+
+void TForm2::Button4Click() {
+    if (!ReadEditorFields()) return;
+    ReportEdit(list_.InsertBelow());
+}
+
+void TForm2::Button5Click() {
+    if (list_.DeleteSelected() == EditResult::Done) RebuildMissionList();
+}
+
+void TForm2::Button6Click() {
+    QString path = dialogs_.open_mission_path();
+    if (!path.isEmpty()) ApplyLoadedFile(path.toStdString());
+}
+
+void TForm2::ApplyLoadedFile(const std::string& path) {
+    auto loaded = LoadMissionFile(path);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+        dialogs_.show_error(QString::fromStdString(*error));
+        RebuildMissionList();
+        return;
+    }
+    const TMissionFileContents& contents = std::get<TMissionFileContents>(loaded);
+    list_.Assign(contents.lines);
+    RebuildMissionList();
+    list_.edited = list_.items[0];
+    ShowItem();
+    if (!contents.had_end_marker) {
+        dialogs_.show_message(
+            "The file holds no mission end marker in its first 200 lines; "
+            "the mission list was cleared.");
+    }
+}
+
+void TForm2::Button7Click() {
+    QString path = dialogs_.save_mission_path();
+    if (path.isEmpty()) return;
+    if (auto error = SaveMissionFile(path.toStdString(), list_.Lines())) {
+        dialogs_.show_error(QString::fromStdString(*error));
+    }
+}
+
+// ---- Transfer ----
+
+void TForm2::Button8Click() {
+    TAltitudeCheck check = CheckAltitude(list_.Lines());
+    if (list_.count != 0 && check.warning && !dialogs_.confirm_low_altitude()) return;
+    writer_.Start();
+}
+
+void TForm2::Button9Click() { reader_.Start(list_, link_.builder); }
+
+void TForm2::OnMissionItem(Payload item) {
+    if (reader_.OnMissionItem(item, list_, link_.builder) == ItemOutcome::Completed) {
+        RebuildMissionList();
+        ShowItem();
+    }
+}
+
+void TForm2::WriteStep() {
+    if (!writer_.writing()) return;
+    writer_.Step(list_, link_.builder);
+    Button8->setText(writer_.writing() ? QString::number(writer_.last_sent()) + "..." : "Write");
+}
+
+// ---- Map, GPS and the timer ----
+
+void TForm2::OnGpsMessage() {
+    nmea_->SendNmeaFix(link_.telemetry);
+    if (CheckBox1->isChecked()) {
+        view_.CenterMapOn({link_.telemetry.vehicle_lat, link_.telemetry.vehicle_lon});
+    }
+}
+
+void TForm2::OnHomeChanged() { RebuildMissionList(); }
+
+void TForm2::Button12Click() {
+    TLatLon centre = view_.centre();
+    settings_.SaveFloat("Map_home_lat", static_cast<float>(centre.lat));
+    settings_.SaveFloat("Map_home_lon", static_cast<float>(centre.lon));
+    link_.telemetry.home_lat = centre.lat;
+    link_.telemetry.home_lon = centre.lon;
+    RebuildMissionList();
+}
+
+void TForm2::Button13Click() { view_.CenterMapOn(Home()); }
+
+void TForm2::CheckBox1Click() {
+    if (CheckBox1->isChecked()) CheckBox2->setChecked(false);
+}
+
+void TForm2::CheckBox2Click() {
+    if (CheckBox2->isChecked()) CheckBox1->setChecked(false);
+}
+
+void TForm2::TrackBar1Change(int position) { view_.SetZoom(position); }
+
+void TForm2::TrackMission() {
+    const TTelemetry& t = link_.telemetry;
+    bool tracking = CheckBox2->isChecked() && t.flight_mode == kAutoMode;
+    for (QWidget* w : std::initializer_list<QWidget*>{ListBox1, Button2, Button3, Button4, Button5,
+                                                      Button6, Button7}) {
+        w->setEnabled(!tracking);
+    }
+    if (tracking && list_.SelectLine(t.mission_line)) {
+        QSignalBlocker block(ListBox1);
+        ListBox1->setCurrentRow(list_.selected);
+        ShowItem();
+    }
+}
+
+void TForm2::RedrawMap() {
+    view_.ApplyDrag();
+    Label9->setText(QString::fromStdString(view_.CentreText()));
+    const TTelemetry& t = link_.telemetry;
+    TMapScene scene{Home(), path_points_, std::nullopt, std::nullopt};
+    if (t.target_lat != 0) scene.target = TLatLon{t.target_lat, t.target_lon};
+    if (t.vehicle_lat != 0) scene.vehicle = TLatLon{t.vehicle_lat, t.vehicle_lon};
+    Image1->SetScene(std::move(scene));
+}
+
+void TForm2::Timer1Timer() {
+    Label4->setText(QString::number(list_.selected));
+    if (CheckBox4->isChecked()) {
+        TEditorTexts texts = CentreToEditorTexts(list_.edited.command, view_.centre(), Home());
+        for (int i = 0; i < 4; ++i) {
+            if (texts[i]) fields_[i]->setText(QString::fromStdString(*texts[i]));
+        }
+    }
+    bool enabled = TransferButtonsEnabled(link_.flags.connected, writer_, reader_);
+    Button8->setEnabled(enabled);
+    Button9->setEnabled(enabled);
+    WriteStep();
+    if (auto name = FlightModeName(link_.telemetry.flight_mode)) {
+        Label1->setText(QString::fromStdString(*name));
+    }
+    TrackMission();
+    RedrawMap();
+    ++download_ticks_;
+}
+
+}  // namespace sky

@@ -1,0 +1,392 @@
+#include "mission/mission_form.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTimer>
+#include <filesystem>
+#include <map>
+
+#include "link/capture_port.h"
+#include "scripted_board.h"
+
+namespace sky {
+namespace {
+
+class MemorySettings : public SettingsAccess {
+public:
+    std::map<std::string, float> floats;
+    int32_t LoadInt(const std::string&, int32_t def) override { return def; }
+    float LoadFloat(const std::string& key, float def) override {
+        return floats.try_emplace(key, def).first->second;
+    }
+    std::string LoadText(const std::string&, const std::string& def) override { return def; }
+    void SaveInt(const std::string&, int32_t) override {}
+    void SaveFloat(const std::string& key, float value) override { floats[key] = value; }
+    void SaveText(const std::string&, const std::string&) override {}
+};
+
+// An output port that keeps what is written to it.
+class MemoryPort : public LinkPort {
+public:
+    explicit MemoryPort(std::string* sink, bool opens) : sink_(sink), opens_(opens) {}
+    bool Open(QString* error) override {
+        if (!opens_ && error) *error = "Cannot open the port";
+        open_ = opens_;
+        return open_;
+    }
+    void Close() override { open_ = false; }
+    void Purge() override {}
+    int64_t BytesAvailable() const override { return 0; }
+    int64_t Read(uint8_t*, int64_t) override { return 0; }
+    bool IsOpen() const override { return open_; }
+    void Write(std::span<const uint8_t> b) override { sink_->append(b.begin(), b.end()); }
+
+private:
+    std::string* sink_;
+    bool opens_;
+    bool open_ = false;
+};
+
+// The slave side of a pseudo-terminal as the output port, in raw mode.
+class PtyPort : public LinkPort {
+public:
+    explicit PtyPort(int fd) : fd_(fd) {}
+    bool Open(QString*) override { return open_ = true; }
+    void Close() override { open_ = false; }
+    void Purge() override {}
+    int64_t BytesAvailable() const override { return 0; }
+    int64_t Read(uint8_t*, int64_t) override { return 0; }
+    bool IsOpen() const override { return open_; }
+    void Write(std::span<const uint8_t> b) override {
+        ASSERT_EQ(::write(fd_, b.data(), b.size()), static_cast<ssize_t>(b.size()));
+    }
+
+private:
+    int fd_;
+    bool open_ = false;
+};
+
+class MissionFormTest : public ::testing::Test {
+protected:
+    MissionFormTest() {
+        link.builder.SetPort(&board);
+        link.flags.connected = true;
+        TMissionDialogs dialogs;
+        dialogs.open_mission_path = [this] { return path; };
+        dialogs.save_mission_path = [this] { return path; };
+        dialogs.confirm_low_altitude = [this] {
+            ++questions;
+            return answer_ok;
+        };
+        dialogs.show_error = [this](const QString& t) { errors << t; };
+        dialogs.show_message = [this](const QString& t) { messages << t; };
+        form = std::make_unique<TForm2>(
+            link, settings,
+            [this](const QString& device) {
+                devices << device;
+                return std::make_unique<MemoryPort>(&nmea_bytes, port_opens);
+            },
+            [] {
+                return QStringList{"/dev/ttyUSB0", "SIM"};
+            },
+            dialogs, [] { return TUtcTime{2012, 3, 5, 12, 3, 4}; });
+        form->timer().stop();  // ticks are driven by hand
+    }
+
+    template <typename W>
+    W* Find(const char* name) {
+        W* w = form->findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QStringList ListTexts() {
+        QStringList out;
+        auto* list = Find<QListWidget>("ListBox1");
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        return out;
+    }
+    void Choose(int entry, std::initializer_list<const char*> fields) {
+        Find<QComboBox>("ComboBox1")->setCurrentIndex(entry);
+        form->ComboBox1Change();
+        const char* names[] = {"p1t", "p2t", "p3t", "p4t"};
+        int i = 0;
+        for (const char* text : fields) Find<QLineEdit>(names[i++])->setText(text);
+    }
+
+    TLink link;
+    test::ScriptedBoard board;
+    MemorySettings settings;
+    std::unique_ptr<TForm2> form;
+    QString path;
+    bool answer_ok = false;
+    int questions = 0;
+    QStringList errors, messages, devices;
+    std::string nmea_bytes;
+    bool port_opens = true;
+};
+
+TEST(MissionFormPty, SentencesOnAPseudoTerminalAreValidRmc) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    TLink link;
+    MemorySettings settings;
+    TMissionDialogs quiet;
+    quiet.show_error = quiet.show_message = [](const QString&) {};
+    TForm2 form(
+        link, settings, [slave](const QString&) { return std::make_unique<PtyPort>(slave); },
+        [] { return QStringList{"pty"}; }, quiet);
+    form.findChild<QPushButton*>("Button10")->click();
+    const float positions[][2] = {{55.0228667f, 73.42785f}, {-33.5f, -7.25f}, {0.999999f, -179.9f}};
+    for (const auto& p : positions) {
+        link.telemetry.lat = p[0];
+        link.telemetry.lon = p[1];
+        link.telemetry.fix_valid = true;
+        link.telemetry.spd_g = 36;
+        form.OnGpsMessage();
+    }
+    // Everything is written already; a read may still return it in pieces.
+    std::string received;
+    while (QString::fromStdString(received).count("\r\n") < 3) {
+        char chunk[512];
+        ssize_t n = ::read(master, chunk, sizeof chunk);
+        ASSERT_GT(n, 0);
+        received.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(slave);
+    ::close(master);
+
+    const QRegularExpression rmc(
+        "^\\$GPRMC,\\d{6}\\.00,[AV],\\d{4}\\.\\d{3},[NS],\\d{5}\\.\\d{3},[EW],\\d+\\.\\d,"
+        "\\d+\\.\\d,\\d{6},0\\.0,W,A,S\\*([0-9A-F]{2})$");
+    QStringList lines = QString::fromStdString(received).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << received;
+    for (const QString& line : lines) {
+        auto match = rmc.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        uint8_t sum = 0;
+        for (QChar c : line.mid(1, line.indexOf('*') - 1))
+            sum ^= static_cast<uint8_t>(c.toLatin1());
+        EXPECT_EQ(match.captured(1).toInt(nullptr, 16), sum) << line.toStdString();
+        EXPECT_LE(line.size() + 2, 82);  // the longest sentence NMEA 0183 allows
+    }
+}
+
+TEST_F(MissionFormTest, NewWindow) {
+    EXPECT_EQ(form->windowTitle(), "Talvane Q Mission Control");
+    EXPECT_EQ(ListTexts(), QStringList{"1. ==END== (return home)"});
+    EXPECT_EQ(Find<QLabel>("Label8")->text(), "Total points:0 Distance:0m");
+    EXPECT_EQ(Find<QComboBox>("ComboBox1")->count(), 10);
+    EXPECT_TRUE(Find<QComboBox>("ComboBox1")->isEditable());
+    EXPECT_EQ(form->mission().edited.command, 0);
+    struct Control {
+        const char* name;
+        const char* text;
+        const char* hint;
+    };
+    const Control buttons[] = {
+        {"Button2", "MOD", "Modify selected line"},
+        {"Button3", "Above", "Add this line above selected"},
+        {"Button4", "Below", "Add this line below selected"},
+        {"Button5", "Del", "Delete selected line"},
+        {"Button6", "Load...", "Load from file"},
+        {"Button7", "Save...", "Save to file"},
+        {"Button8", "Write", "Upload the mission to the board"},
+        {"Button9", "Read", "Read the mission data from the board"},
+        {"Button10", "Start", ""},
+        {"Button11", "Stop", ""},
+        {"Button12", "Set Map Home", ""},
+        {"Button13", "Goto Home", ""},
+    };
+    for (const auto& c : buttons) {
+        auto* b = Find<QPushButton>(c.name);
+        EXPECT_EQ(b->text(), c.text);
+        EXPECT_EQ(b->toolTip(), c.hint);
+    }
+    EXPECT_FALSE(Find<QPushButton>("Button11")->isEnabled());
+    EXPECT_EQ(Find<QCheckBox>("CheckBox1")->toolTip(), "Centered Vehicle");
+    EXPECT_EQ(Find<QLineEdit>("p3t")->toolTip(), "P3");
+    EXPECT_EQ(Find<QSlider>("TrackBar1")->value(), 18);
+    EXPECT_EQ(Find<QWidget>("Image1")->size(), QSize(512, 512));
+    EXPECT_EQ(Find<QComboBox>("ComboBox2")->currentText(), "/dev/ttyUSB0");
+    EXPECT_FLOAT_EQ(static_cast<float>(link.telemetry.home_lat), 55.02286148f);
+}
+
+TEST_F(MissionFormTest, RepeatLineAboveTheEndMarker) {
+    Choose(9, {"2", "", "3"});
+    EXPECT_FALSE(Find<QLineEdit>("p2t")->isVisibleTo(form.get()));
+    EXPECT_TRUE(Find<QLineEdit>("p3t")->isVisibleTo(form.get()));
+    form->Button3Click();
+    EXPECT_EQ(ListTexts(),
+              (QStringList{"1. repeat from #2 for 3 times", "2. ==END== (return home)"}));
+    EXPECT_EQ(form->mission().items[0].jump_line, 1);
+}
+
+TEST_F(MissionFormTest, ConversionErrorLeavesTheListUnchanged) {
+    Choose(0, {"55.1", "abc", "10"});
+    form->Button3Click();
+    EXPECT_EQ(errors, QStringList{"'abc' is not a valid floating point value"});
+    EXPECT_EQ(form->mission().count, 1);
+}
+
+TEST_F(MissionFormTest, SaveAndLoadThroughTheDialogs) {
+    auto dir = std::filesystem::temp_directory_path() / "mission_form_test";
+    std::filesystem::create_directories(dir);
+    path = QString::fromStdString((dir / "a.mission").string());
+    Choose(0, {"55.5", "73.25", "40"});
+    form->Button3Click();
+    Choose(5, {});
+    form->Button4Click();
+    QStringList saved = ListTexts();
+    form->Button7Click();
+    EXPECT_EQ(std::filesystem::file_size(path.toStdString()), 48u);
+    form->ListBox1Click(0);
+    form->Button5Click();
+    form->Button5Click();
+    EXPECT_EQ(form->mission().count, 1);
+    form->Button6Click();
+    EXPECT_EQ(ListTexts(), saved);
+    EXPECT_EQ(Find<QLineEdit>("p1t")->text(), "55.500000");
+    path = QString::fromStdString((dir / "missing.mission").string());
+    form->Button6Click();
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(ListTexts(), saved);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(MissionFormTest, LowAltitudeCancelSendsNothing) {
+    Choose(0, {"55.5", "73.25", "15"});
+    form->Button3Click();
+    form->Button8Click();
+    EXPECT_EQ(questions, 1);
+    form->Timer1Timer();
+    EXPECT_TRUE(board.frames.empty());
+    EXPECT_TRUE(Find<QPushButton>("Button8")->isEnabled());
+}
+
+TEST_F(MissionFormTest, WriteFromTheWindowReadsBackIdentically) {
+    Choose(0, {"55.5", "73.25", "50"});
+    form->Button3Click();
+    Choose(4, {"100", "-20", "10"});
+    form->Button4Click();
+    Choose(9, {"1", "", "2"});
+    form->Button4Click();
+    const std::vector<TMissionItem> written(form->mission().Lines().begin(),
+                                            form->mission().Lines().end());
+    form->Button8Click();
+    EXPECT_EQ(questions, 0);
+    form->Timer1Timer();
+    EXPECT_EQ(Find<QPushButton>("Button8")->text(), "0...");
+    for (int i = 0; i < 3; ++i) form->Timer1Timer();
+    EXPECT_EQ(Find<QPushButton>("Button8")->text(), "Write");
+    EXPECT_EQ(board.written_lines, (std::vector<uint8_t>{0, 1, 2, 3}));
+
+    form->ListBox1Click(0);
+    form->Button5Click();
+    form->Button9Click();
+    form->Timer1Timer();
+    EXPECT_FALSE(Find<QPushButton>("Button9")->isEnabled());
+    // The station's link events hand every item message to the window.
+    struct ToWindow : LinkEvents {
+        TForm2* form;
+        void OnMissionItem(Payload item) override { form->OnMissionItem(item); }
+    } events;
+    events.form = form.get();
+    link.SetEvents(&events);
+    for (auto out = board.TakeOutput(); !out.empty(); out = board.TakeOutput()) link.Feed(out);
+    form->Timer1Timer();
+    EXPECT_TRUE(Find<QPushButton>("Button9")->isEnabled());
+    EXPECT_EQ(
+        std::vector<TMissionItem>(form->mission().Lines().begin(), form->mission().Lines().end()),
+        written);
+}
+
+TEST_F(MissionFormTest, NmeaOutputOnEveryGpsMessage) {
+    link.telemetry.lat = -33.5f;
+    link.telemetry.lon = 7.25f;
+    link.telemetry.fix_valid = true;
+    form->OnGpsMessage();  // closed port: built, not written
+    EXPECT_TRUE(nmea_bytes.empty());
+    EXPECT_TRUE(Find<QLabel>("Label6")->text().startsWith("$GPRMC,120304.00,A,3330.000,S,"));
+    EXPECT_EQ(Find<QLabel>("Label7")->text(), "0");
+
+    Find<QComboBox>("ComboBox2")->setCurrentIndex(1);
+    Find<QPushButton>("Button10")->click();
+    EXPECT_EQ(devices, QStringList{"SIM"});
+    EXPECT_FALSE(Find<QPushButton>("Button10")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("Button11")->isEnabled());
+    form->OnGpsMessage();
+    EXPECT_EQ(nmea_bytes, Find<QLabel>("Label6")->text().toStdString() + "\r\n");
+    Find<QPushButton>("Button11")->click();
+    EXPECT_TRUE(Find<QPushButton>("Button10")->isEnabled());
+    form->OnGpsMessage();
+    EXPECT_EQ(nmea_bytes.size(), Find<QLabel>("Label6")->text().size() + 2u);
+}
+
+TEST_F(MissionFormTest, PortThatDoesNotOpenKeepsStartEnabled) {
+    port_opens = false;
+    Find<QPushButton>("Button10")->click();
+    EXPECT_EQ(errors, QStringList{"Cannot open the port"});
+    EXPECT_TRUE(Find<QPushButton>("Button10")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("Button11")->isEnabled());
+}
+
+TEST_F(MissionFormTest, MapHomeZoomAndCheckBoxes) {
+    Find<QSlider>("TrackBar1")->setValue(10);
+    EXPECT_EQ(form->map_view().zoom(), 10);
+    form->Timer1Timer();
+    form->Button12Click();
+    EXPECT_FLOAT_EQ(settings.floats["Map_home_lat"],
+                    static_cast<float>(form->map_view().centre().lat));
+    EXPECT_EQ(link.telemetry.home_lat, form->map_view().centre().lat);
+    auto* follow = Find<QCheckBox>("CheckBox1");
+    auto* track = Find<QCheckBox>("CheckBox2");
+    follow->click();
+    track->click();
+    EXPECT_FALSE(follow->isChecked());
+    follow->click();
+    EXPECT_FALSE(track->isChecked());
+    link.telemetry.flight_mode = 6;
+    form->Timer1Timer();
+    EXPECT_EQ(Find<QLabel>("Label1")->text(), "AUTO");
+}
+
+TEST_F(MissionFormTest, TrackTheMissionSelectsTheActiveLine) {
+    Choose(0, {"55.5", "73.25", "50"});
+    form->Button3Click();
+    form->Button3Click();
+    Find<QCheckBox>("CheckBox2")->click();
+    link.telemetry.flight_mode = 6;
+    link.telemetry.mission_line = 1;
+    form->Timer1Timer();
+    EXPECT_EQ(form->mission().selected, 1);
+    EXPECT_FALSE(Find<QPushButton>("Button3")->isEnabled());
+    link.telemetry.flight_mode = 2;
+    form->Timer1Timer();
+    EXPECT_TRUE(Find<QPushButton>("Button3")->isEnabled());
+}
+
+}  // namespace
+}  // namespace sky
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
