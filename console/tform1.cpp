@@ -50,7 +50,7 @@ TForm1::TForm1(TLink& link, SettingsAccess& settings, QWidget* gcs_link_group, T
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
     Build(gcs_link_group);
     ShowBoardGroups(false);
-    Timer1Timer();  // arm state and status texts from the first moment
+    ShowArmState();
 }
 
 TForm1::~TForm1() = default;
@@ -81,8 +81,8 @@ void TForm1::Build(QWidget* gcs_link_group) {
     KeepPlaceWhenHidden(Button6);
     middle->addLayout(restore);
     middle->addWidget(compass);
-    middle->addStretch();
     middle->addWidget(joystick);
+    middle->addStretch();
 
     auto* right = new QVBoxLayout;
     right->addWidget(BuildLinkColumn(gcs_link_group));
@@ -271,13 +271,18 @@ void TForm1::SendRateSettings() {
 void TForm1::Timer1Timer() {
     if (hooks_.link_second) hooks_.link_second();
     flightgear->ShowLinkStatus();
+    ShowArmState();
+    compass->SecondElapsed();
+}
+
+void TForm1::ShowArmState() {
+    // Nothing that changes the board's setup is offered in flight.
     const bool armed = link_.telemetry.armed != 0;
     telemetry->ShowArmState(armed);
     for (QWidget* group : std::initializer_list<QWidget*>{board_config, joystick, flightgear}) {
         group->setEnabled(!armed);
     }
     Button7->setEnabled(!armed && link_.flags.connected);
-    compass->SecondElapsed();
 }
 
 void TForm1::Timer2Timer() {

@@ -112,6 +112,7 @@ private:
     QWidget* BuildLinkColumn(QWidget* gcs_link_group);
     QWidget* BuildWindowButtons();
     void ShowBoardGroups(bool shown);
+    void ShowArmState();
 
     TLink& link_;
     SettingsAccess& settings_;

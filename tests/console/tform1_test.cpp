@@ -213,5 +213,49 @@ TEST_F(ConsoleTest, CompassGroupAppearsWithSamplesAndGoesWithSave) {
     EXPECT_FALSE(box->isHidden());
 }
 
+struct WindowCase {
+    const char* button;
+    std::vector<const char*> shown;  // captions, the front one last
+};
+
+TEST_F(ConsoleTest, WindowButtonsOpenTheirWindows) {
+    const WindowCase cases[] = {
+        {"MissionButton", {"Talvane Q Mission Control"}},
+        {"Button16", {"Autopilot Config"}},
+        {"LedSequencerButton", {"LED Sequencer Setup"}},
+        {"RecorderButton", {"Flight Data Recorder"}},
+        {"DebugButton", {"Debug", "Debug Settings"}},
+        {"BitBtn3", {"Talvane Q OSD capture"}},
+        {"TerminalButton", {"CLI Codepad", "Q Terminal #1"}},
+    };
+    for (const WindowCase& c : cases) {
+        for (QWidget* w : form.findChildren<QWidget*>()) {
+            if (w->isWindow()) w->hide();
+        }
+        Find<QPushButton>(c.button)->click();
+        QStringList visible;
+        for (QWidget* w : form.findChildren<QWidget*>()) {
+            if (w->isWindow() && w->isVisible()) visible << w->windowTitle();
+        }
+        QStringList expected;
+        for (const char* caption : c.shown) expected << caption;
+        visible.sort();
+        expected.sort();
+        EXPECT_EQ(visible, expected) << c.button;
+    }
+    EXPECT_EQ(form.windows().Get(StationWindow::LedSequencer)->windowModality(),
+              Qt::ApplicationModal);
+}
+
+TEST_F(ConsoleTest, ReplacedWindowRunsItsOpeningStep) {
+    int openings = 0;
+    auto* mission = new QWidget(&form, Qt::Window);
+    form.windows().Replace(StationWindow::MissionControl, mission, [&] { ++openings; });
+    Find<QPushButton>("MissionButton")->click();
+    EXPECT_EQ(openings, 1);
+    EXPECT_TRUE(mission->isVisible());
+    EXPECT_EQ(form.findChild<QWidget*>("TForm2"), nullptr);  // the placeholder is gone
+}
+
 }  // namespace
 }  // namespace sky
