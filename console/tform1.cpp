@@ -276,10 +276,12 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ShowArmState() {
-    // Nothing that changes the board's setup is offered in flight.
+    // Nothing that changes the board's setup is offered in flight, restoring
+    // its defaults included.
     const bool armed = link_.telemetry.armed != 0;
     telemetry->ShowArmState(armed);
-    for (QWidget* group : std::initializer_list<QWidget*>{board_config, joystick, flightgear}) {
+    for (QWidget* group :
+         std::initializer_list<QWidget*>{board_config, joystick, flightgear, CheckBox5, Button6}) {
         group->setEnabled(!armed);
     }
     Button7->setEnabled(!armed && link_.flags.connected);

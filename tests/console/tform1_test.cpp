@@ -129,7 +129,8 @@ TEST_F(ConsoleTest, ArmStateDecidesWhatIsOffered) {
     EXPECT_EQ(Find<QLabel>("Label37")->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_FALSE(arm->isEnabled());
     EXPECT_TRUE(disarm->isEnabled());
-    for (const char* group : {"GroupBox1", "GroupBox3", "GroupBox5", "Button7"}) {
+    for (const char* group :
+         {"GroupBox1", "GroupBox3", "GroupBox5", "Button7", "CheckBox5", "Button6"}) {
         EXPECT_FALSE(Find<QWidget>(group)->isEnabled()) << group;
     }
     Receive(3, {0});
@@ -137,7 +138,8 @@ TEST_F(ConsoleTest, ArmStateDecidesWhatIsOffered) {
     EXPECT_EQ(Text("Label37"), "DISRM");
     EXPECT_TRUE(arm->isEnabled());
     EXPECT_FALSE(disarm->isEnabled());
-    for (const char* group : {"GroupBox1", "GroupBox3", "GroupBox5", "Button7"}) {
+    for (const char* group :
+         {"GroupBox1", "GroupBox3", "GroupBox5", "Button7", "CheckBox5", "Button6"}) {
         EXPECT_TRUE(Find<QWidget>(group)->isEnabled()) << group;
     }
     // "FW update" only while the port is open.
