@@ -1,0 +1,107 @@
+#include "console/horizon.h"
+
+#include <QDir>
+#include <QPainter>
+#include <cmath>
+#include <numbers>
+
+namespace sky {
+namespace {
+
+constexpr QPoint kCanvasOrigin(25, 25);
+constexpr QPoint kFaceKeyPixel(120, 120);
+
+// The face's key colour marks the window onto the canvas.
+QImage WithKeyTransparent(const QImage& face) {
+    QImage out = face.convertToFormat(QImage::Format_ARGB32);
+    if (!out.valid(kFaceKeyPixel)) return out;
+    const QRgb key = out.pixel(kFaceKeyPixel);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            if (line[x] == key) line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int HorizonRollDegrees(int16_t roll) { return roll / 10; }
+
+int HorizonStripOffset(int16_t pitch) {
+    return static_cast<int>(std::trunc(static_cast<long double>(pitch) * 0.395L - 500.0L));
+}
+
+QTransform HorizonTransform(int16_t roll) {
+    const float a =
+        static_cast<float>(HorizonRollDegrees(roll)) * 2.0f * std::numbers::pi_v<float> / 360.0f;
+    const float c = std::cos(a), s = std::sin(a);
+    const double centre = THorizon::kCanvasSize / 2.0;
+    return QTransform(c, -s, s, c, centre, centre);
+}
+
+THorizon::THorizon() : canvas_(kCanvasSize, kCanvasSize, QImage::Format_RGB32) {
+    canvas_.fill(Qt::black);
+}
+
+QString THorizon::Load(const QString& folder) {
+    available_ = false;
+    const QDir dir(folder);
+    QImage top(dir.filePath(kTopFile));
+    if (top.isNull()) return dir.filePath(kTopFile);
+    QImage bottom(dir.filePath(kBottomFile));
+    if (bottom.isNull()) return dir.filePath(kBottomFile);
+    top_ = WithKeyTransparent(top);
+    bottom_ = bottom.convertToFormat(QImage::Format_RGB32);
+    instrument_ = QImage(top_.size(), QImage::Format_RGB32);
+    available_ = true;
+    DrawAttitude(0, 0);
+    Compose();
+    return {};
+}
+
+void THorizon::DrawAttitude(int16_t roll, int16_t pitch) {
+    if (!available_) return;
+    // Not cleared: the 1000-pixel strip covers the canvas at any realistic pitch.
+    QPainter p(&canvas_);
+    p.setTransform(HorizonTransform(roll));
+    p.drawImage(QPoint(-kCanvasSize / 2, HorizonStripOffset(pitch)), bottom_);
+}
+
+void THorizon::Compose() {
+    if (!available_) return;
+    QPainter p(&instrument_);
+    p.drawImage(kCanvasOrigin, canvas_);
+    p.setPen(QPen(Qt::black, 1));
+    p.drawLine(20, 150, 249, 150);
+    p.drawImage(0, 0, top_);
+}
+
+HorizonView::HorizonView(const THorizon& horizon, QWidget* parent)
+    : QWidget(parent), horizon_(horizon) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void HorizonView::SetMissingText(const QString& text) {
+    missing_ = text;
+    update();
+}
+
+QSize HorizonView::sizeHint() const {
+    return horizon_.available() ? horizon_.instrument().size() : QSize(300, 300);
+}
+
+void HorizonView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (horizon_.available()) {
+        p.drawImage(0, 0, horizon_.instrument());
+        return;
+    }
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, missing_);
+}
+
+}  // namespace sky

@@ -1,0 +1,317 @@
+#include "console/tform1.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "console/board_commands.h"
+#include "console/board_config_group.h"
+#include "console/compass_group.h"
+#include "console/dialogs.h"
+#include "console/flightgear_group.h"
+#include "console/joystick_group.h"
+#include "console/measurements_group.h"
+#include "console/navigation_group.h"
+#include "console/telemetry_panel.h"
+#include "console/telemetry_text.h"
+#include "console/widget_helpers.h"
+#include "link/board_codes.h"
+#include "link/message_types.h"
+
+namespace sky {
+namespace {
+
+// Shares the key and default of the board code settings.
+constexpr const char* kRestoreDefaultsCodeKey = "Restore defaults code";
+
+}  // namespace
+
+TForm1::TForm1(TLink& link, SettingsAccess& settings, QWidget* gcs_link_group, TForm1Hooks hooks,
+               Dialogs* dialogs, QWidget* parent)
+    : QWidget(parent),
+      link_(link),
+      settings_(settings),
+      hooks_(std::move(hooks)),
+      own_dialogs_(dialogs ? nullptr : std::make_unique<MessageBoxDialogs>(this)),
+      dialogs_(dialogs ? *dialogs : *own_dialogs_) {
+    setObjectName("TForm1");
+    setWindowTitle(QString("Talvane Q Ground Control Station build %1").arg(kBuild));
+    windows_ = std::make_unique<TWindowSet>(this);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(1000);
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName("Timer2");
+    Timer2->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+    Build(gcs_link_group);
+    ShowBoardGroups(false);
+    ShowArmState();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Build(QWidget* gcs_link_group) {
+    horizon_view_ = new HorizonView(horizon_, this);
+    horizon_view_->setObjectName("horizon");
+    horizon_view_->setFixedSize(horizon_view_->sizeHint());
+    telemetry = new TelemetryPanel(link_, horizon_view_, this);
+    board_config = new BoardConfigGroup(link_, dialogs_, this);
+    compass = new CompassGroup(link_, this);
+    navigation = new NavigationGroup(link_, this);
+    measurements = new MeasurementsGroup(link_, this);
+    joystick = new JoystickGroup(this);
+    flightgear = new FlightGearGroup(this);
+
+    CheckBox5 = MakeCheckBox(this, "CheckBox5", "Restore defaults?");
+    Button6 = MakeButton(this, "Button6", "RESTORE DEFAULTS");
+    Button6->hide();
+    connect(CheckBox5, &QCheckBox::clicked, this, [this] { CheckBox5Click(); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(board_config);
+    auto* restore = new QHBoxLayout;
+    restore->addWidget(CheckBox5);
+    restore->addWidget(Button6);
+    KeepPlaceWhenHidden(Button6);
+    middle->addLayout(restore);
+    middle->addWidget(compass);
+    middle->addWidget(joystick);
+    middle->addStretch();
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(BuildLinkColumn(gcs_link_group));
+    right->addWidget(navigation);
+    right->addWidget(measurements);
+    right->addWidget(flightgear);
+    right->addStretch();
+
+    auto* main = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    left->addWidget(telemetry);
+    left->addStretch();
+    left->addWidget(BuildWindowButtons());
+    main->addLayout(left);
+    main->addLayout(middle);
+    main->addLayout(right);
+    for (QWidget* w : std::initializer_list<QWidget*>{board_config, compass, navigation,
+                                                      measurements, Button16, LedSequencerButton}) {
+        KeepPlaceWhenHidden(w);
+    }
+    setFixedSize(sizeHint());
+}
+
+QWidget* TForm1::BuildLinkColumn(QWidget* gcs_link_group) {
+    auto* column = new QWidget(this);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (gcs_link_group == nullptr) {
+        auto* empty = new QGroupBox("GCS Link", column);
+        empty->setObjectName("GroupBox2");
+        empty->setMinimumHeight(60);
+        gcs_link_group = empty;
+    }
+    GroupBox2 = gcs_link_group;
+    gcs_link_group->setParent(column);
+    layout->addWidget(gcs_link_group);
+
+    auto* firmware = new QGridLayout;
+    Label9 = MakeLabel(column, "Label9", "-");
+    Label18 = MakeLabel(column, "Label18", "");
+    Button7 = MakeButton(column, "Button7", "FW update");
+    local_upd = MakeCheckBox(column, "local_upd", "local");
+    firmware->addWidget(Label9, 0, 0, 1, 3);
+    firmware->addWidget(Button7, 1, 0);
+    firmware->addWidget(local_upd, 1, 1);
+    firmware->addWidget(Label18, 1, 2);
+    firmware->setColumnStretch(2, 1);
+    layout->addLayout(firmware);
+    return column;
+}
+
+QWidget* TForm1::BuildWindowButtons() {
+    auto* box = new QWidget(this);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    MissionButton = MakeButton(box, "MissionButton", "Mission Control");
+    Button16 = MakeButton(box, "Button16", "Autopilot Config");
+    LedSequencerButton = MakeButton(box, "LedSequencerButton", "LED Sequencer");
+    RecorderButton = MakeButton(box, "RecorderButton", "Recorder");
+    DebugButton = MakeButton(box, "DebugButton", "Debug");
+    BitBtn3 = MakeButton(box, "BitBtn3", "OSD");
+    TerminalButton = MakeButton(box, "TerminalButton", "Terminal");
+    const QPushButton* order[] = {MissionButton,  Button16,       LedSequencerButton,
+                                  RecorderButton, TerminalButton, DebugButton,
+                                  BitBtn3};
+    for (int i = 0; i < 7; ++i) grid->addWidget(const_cast<QPushButton*>(order[i]), i / 4, i % 4);
+
+    auto open = [this](QPushButton* button, StationWindow id) {
+        connect(button, &QPushButton::clicked, this, [this, id] { windows_->Open(id); });
+    };
+    open(MissionButton, StationWindow::MissionControl);
+    open(Button16, StationWindow::AutopilotConfig);
+    open(RecorderButton, StationWindow::Recorder);
+    connect(LedSequencerButton, &QPushButton::clicked, this,
+            [this] { windows_->OpenModal(StationWindow::LedSequencer); });
+    connect(DebugButton, &QPushButton::clicked, this, [this] {
+        windows_->Open(StationWindow::Debug);
+        windows_->Open(StationWindow::DebugSettings);
+    });
+    connect(TerminalButton, &QPushButton::clicked, this, [this] {
+        windows_->Open(StationWindow::Codepad);
+        windows_->Open(StationWindow::Terminal);  // the terminal in front
+    });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    return box;
+}
+
+void TForm1::ShowBoardGroups(bool shown) {
+    for (QWidget* w : std::initializer_list<QWidget*>{board_config, navigation, measurements,
+                                                      Button16, LedSequencerButton}) {
+        w->setVisible(shown);
+    }
+    if (!shown) compass->hide();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+bool TForm1::LoadHorizonImages(const QString& folder) {
+    const QString missing = horizon_.Load(folder);
+    if (missing.isEmpty()) {
+        horizon_view_->update();
+        return true;
+    }
+    const QString text = QString(
+                             "Cannot load the horizon image \"%1\": the file is missing or "
+                             "damaged. The station runs without the artificial horizon.")
+                             .arg(missing);
+    horizon_view_->SetMissingText(text);
+    dialogs_.Error(text);
+    return false;
+}
+
+void TForm1::OnTelemetry(uint8_t type) {
+    const TTelemetry& t = link_.telemetry;
+    switch (type) {
+        case msg::kFirmwareVersion:
+            Label9->setText(QString::fromStdString(VersionText(t.fw_version)));
+            ShowBoardGroups(true);
+            Button7->setEnabled(true);
+            break;
+        case msg::kRadioInputs:
+            telemetry->ShowRadioInputs(t);
+            break;
+        case msg::kServoOutputs:
+            telemetry->ShowServoOutputs(t);
+            break;
+        case msg::kAttitude:
+            telemetry->ShowAttitude(t);
+            horizon_.DrawAttitude(t.roll, t.pitch);
+            break;
+        case msg::kNavigation:
+            navigation->ShowNavigation(t);
+            break;
+        case msg::kGps:
+            navigation->ShowGps(t);
+            break;
+        case msg::kCompassSample:
+            compass->ShowSample(link_.compass);
+            break;
+        case msg::kPower:
+            measurements->ShowPower(t);
+            break;
+        default:
+            break;  // arm state shows on the next second; 14 is the bridge's
+    }
+}
+
+void TForm1::OnFirmwareWarning(const std::string& text) {
+    dialogs_.Warning(QString::fromStdString(text));
+}
+
+void TForm1::OnBoardConfig(Payload block) { board_config->OnBoardConfig(block); }
+void TForm1::OnCurrentModel(Payload model) { board_config->OnCurrentModel(model); }
+void TForm1::OnModelNames(Payload names) { board_config->OnModelNames(names); }
+
+void TForm1::StartTimers() {
+    Timer1->start();
+    Timer2->start();
+}
+
+void TForm1::StopTimers() {
+    Timer1->stop();
+    Timer2->stop();
+}
+
+void TForm1::ConnectionChanged(bool connected) {
+    Button7->setEnabled(connected && link_.telemetry.armed == 0);
+    if (connected) return;
+    ShowBoardGroups(false);
+    Label9->setText("-");
+}
+
+void TForm1::SendRateSettings() {
+    const std::pair<uint8_t, const QComboBox*> rates[] = {
+        {msg::kRateAttitude, telemetry->IMUrate},       {msg::kRateRadioInputs, telemetry->RCrate},
+        {msg::kRateServoOutputs, telemetry->Servorate}, {msg::kRateNavigation, navigation->NAVrate},
+        {msg::kRateGps, navigation->CRDrate},           {msg::kRatePower, measurements->VOLTrate}};
+    for (auto [type, selector] : rates) SendRate(link_.builder, type, selector->currentIndex());
+}
+
+void TForm1::Timer1Timer() {
+    if (hooks_.link_second) hooks_.link_second();
+    flightgear->ShowLinkStatus();
+    ShowArmState();
+    compass->SecondElapsed();
+}
+
+void TForm1::ShowArmState() {
+    // Nothing that changes the board's setup is offered in flight, restoring
+    // its defaults included.
+    const bool armed = link_.telemetry.armed != 0;
+    telemetry->ShowArmState(armed);
+    for (QWidget* group :
+         std::initializer_list<QWidget*>{board_config, joystick, flightgear, CheckBox5, Button6}) {
+        group->setEnabled(!armed);
+    }
+    Button7->setEnabled(!armed && link_.flags.connected);
+}
+
+void TForm1::Timer2Timer() {
+    if (link_.flags.ConfigEchoGuard > 0) --link_.flags.ConfigEchoGuard;
+    ConfigTickFlag = true;
+    TickFlag = true;
+    if (horizon_.available()) {
+        horizon_.Compose();
+        horizon_view_->update();
+    }
+    if (hooks_.recorder_step) hooks_.recorder_step();
+}
+
+void TForm1::CheckBox5Click() { Button6->setVisible(CheckBox5->isChecked()); }
+
+void TForm1::Button6Click() {
+    const auto code = static_cast<uint32_t>(settings_.LoadInt(
+        kRestoreDefaultsCodeKey, static_cast<int32_t>(kDefaultRestoreDefaultsCode)));
+    SendRestoreDefaults(link_.builder, code);
+    link_.flags.version_ok = false;
+    Button6->hide();
+    CheckBox5->setChecked(false);
+}
+
+void TForm1::BitBtn3Click() {
+    SendCommand(link_.builder, msg::kConfigWrite, {block::kOsdCapture, 1});
+    windows_->Open(StationWindow::OsdCapture);
+}
+
+}  // namespace sky

@@ -1,0 +1,128 @@
+#pragma once
+// The main window: live telemetry, the artificial horizon, the board
+// commands and the console settings. The serial connection ("GCS Link"),
+// the program start and the recorder are not part of it: their group widget
+// and their timer steps are passed in.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "console/horizon.h"
+#include "console/window_set.h"
+#include "link/link.h"
+#include "store/settings_access.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace sky {
+
+class BoardConfigGroup;
+class CompassGroup;
+class Dialogs;
+class FlightGearGroup;
+class JoystickGroup;
+class MeasurementsGroup;
+class NavigationGroup;
+class TelemetryPanel;
+
+// The parts of the timer ticks that belong to others.
+struct TForm1Hooks {
+    std::function<void()> link_second;    // Timer1: link statistics and handshake poll
+    std::function<void()> recorder_step;  // Timer2: one recorder/player step
+};
+
+class TForm1 : public QWidget, public LinkEvents {
+public:
+    static constexpr int kBuild = 98;
+
+    // gcs_link_group stands where the "GCS Link" group belongs (nullptr: an
+    // empty group). dialogs: nullptr shows the standard message boxes.
+    TForm1(TLink& link, SettingsAccess& settings, QWidget* gcs_link_group, TForm1Hooks hooks = {},
+           Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Link messages this window owns.
+    void OnTelemetry(uint8_t type) override;
+    void OnFirmwareWarning(const std::string& text) override;
+    void OnBoardConfig(Payload block) override;
+    void OnCurrentModel(Payload model) override;
+    void OnModelNames(Payload names) override;
+
+    // Loads the instrument images from `folder`; a missing file is reported
+    // by name and the window carries on without the instrument.
+    bool LoadHorizonImages(const QString& folder = "img");
+    // Console settings: loaded in order and applied at first show, saved at close.
+    void LoadSettings(SettingsAccess& settings);
+    void SaveSettings(SettingsAccess& settings);
+
+    void StartTimers();
+    void StopTimers();
+    // The port opened or closed: board groups and "FW update" follow.
+    void ConnectionChanged(bool connected);
+    // The six rate commands in poll order: attitude, radio, servo, navigation, GPS, power.
+    void SendRateSettings();
+
+    void Timer1Timer();
+    void Timer2Timer();
+    void CheckBox5Click();  // Restore defaults?
+    void Button6Click();    // RESTORE DEFAULTS
+    void BitBtn3Click();    // OSD
+
+    TWindowSet& windows() { return *windows_; }
+    const THorizon& horizon() const { return horizon_; }
+
+    // Tick flags of the 100 ms timer, consumed by the terminal, codepad and tracker.
+    bool TickFlag = false;
+    bool ConfigTickFlag = false;
+    int32_t logfile_num = 1;  // the recorder's next log number
+
+    TelemetryPanel* telemetry;
+    BoardConfigGroup* board_config;
+    CompassGroup* compass;
+    NavigationGroup* navigation;
+    MeasurementsGroup* measurements;
+    JoystickGroup* joystick;
+    FlightGearGroup* flightgear;
+    QWidget* GroupBox2;    // GCS Link
+    QLabel* Label9;        // board version
+    QLabel* Label18;       // firmware update status
+    QPushButton* Button7;  // FW update
+    QCheckBox* local_upd;
+    QCheckBox* CheckBox5;
+    QPushButton* Button6;
+    QPushButton* MissionButton;
+    QPushButton* Button16;  // Autopilot Config
+    QPushButton* LedSequencerButton;
+    QPushButton* RecorderButton;
+    QPushButton* DebugButton;
+    QPushButton* BitBtn3;  // OSD
+    QPushButton* TerminalButton;
+    QTimer* Timer1;
+    QTimer* Timer2;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Build(QWidget* gcs_link_group);
+    QWidget* BuildLinkColumn(QWidget* gcs_link_group);
+    QWidget* BuildWindowButtons();
+    void ShowBoardGroups(bool shown);
+    void ShowArmState();
+
+    TLink& link_;
+    SettingsAccess& settings_;
+    TForm1Hooks hooks_;
+    std::unique_ptr<Dialogs> own_dialogs_;
+    Dialogs& dialogs_;
+    THorizon horizon_;
+    HorizonView* horizon_view_;
+    std::unique_ptr<TWindowSet> windows_;
+    bool centred_ = false;
+};
+
+}  // namespace sky

@@ -1,0 +1,52 @@
+#include "console/widget_helpers.h"
+
+#include "console/board_commands.h"
+
+namespace sky {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QString& hint) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    if (!hint.isEmpty()) button->setToolTip(hint);
+    return button;
+}
+
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QComboBox* MakeComboBox(QWidget* parent, const char* name, const QStringList& items,
+                        const QString& hint) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->addItems(items);
+    if (!hint.isEmpty()) box->setToolTip(hint);
+    return box;
+}
+
+QComboBox* MakeRateSelector(QWidget* parent, const char* name) {
+    QStringList items;
+    for (const char* item : kRateItems) items << item;
+    return MakeComboBox(parent, name, items, "Updates per second");
+}
+
+void SelectIndex(QComboBox* box, int index) {
+    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
+
+void KeepPlaceWhenHidden(QWidget* widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
+}  // namespace sky

@@ -1,0 +1,263 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "console/board_config_group.h"
+#include "console_fixture.h"
+#include "platform/gauge_widget.h"
+
+namespace sky {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST_F(ConsoleTest, StartsWithCaptionAndBoardGroupsHidden) {
+    EXPECT_EQ(form.windowTitle(), "Talvane Q Ground Control Station build 98");
+    for (const char* name : {"GroupBox1", "GroupBox4", "GroupBox6", "Button16",
+                             "LedSequencerButton", "MagBox", "Button6"}) {
+        EXPECT_TRUE(Find<QWidget>(name)->isHidden()) << name;
+    }
+    EXPECT_EQ(Text("Label9"), "-");
+    EXPECT_EQ(Find<QGroupBox>("GroupBox2")->title(), "GCS Link");
+    EXPECT_EQ(Find<QGroupBox>("GroupBox6")->title(), "Measurements && Modes");
+    EXPECT_EQ(Find<QPushButton>("Button21")->toolTip(), "Set che current airspeed to ZERO");
+}
+
+struct TextCase {
+    uint8_t type;
+    Bytes payload;
+    std::vector<std::pair<const char*, const char*>> texts;
+};
+
+TEST_F(ConsoleTest, MessagesToControlTexts) {
+    const TextCase cases[] = {
+        {1, {0, 2, 0, 0, 0x17, 0xD4}, {{"Label9", "Talvane Q ver 2.0 build 6100"}}},
+        {32,
+         {0x01, 0xC7, 0xFF, 0x9C, 0x0E, 0x0F, 0x01, 0x2C},
+         {{"Label1", "45.5"}, {"Label2", "-10"}, {"Label3", "359.9"}, {"Label4", "300"}}},
+        {33,
+         {0x00, 0x2A, 0x00, 0x00, 0x04, 0xD3, 0xF6, 0x00, 0x33, 0x03, 0x05},
+         {{"gps_spd", "42"},
+          {"alt_asl", "123.5"},
+          {"temp_c", "-10"},
+          {"air_spd", "51"},
+          {"flightmode_t", "Alt hold"}}},
+        // Mode 10 has no name: the previous one stays.
+        {33, {0, 0, 0, 0, 0, 0, 20, 0, 0, 10, 0}, {{"flightmode_t", "Alt hold"}, {"temp_c", "20"}}},
+        {34,
+         {255, 7, 12, 0x20, 0xCB, 0xD2, 0x87, 0x2B, 0xC4, 0x33, 0xA4, 0x00, 0x96},
+         {{"gpsfix", "No GPS"},
+          {"numsats", "7"},
+          {"hdop", "12"},
+          {"lat_l", "55.02286"},
+          {"lon_l", "73.42786"},
+          {"alt_g", "150"}}},
+        {34, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {{"gpsfix", "No"}}},
+        {34, {254, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {{"gpsfix", "OK"}}},
+        {35,
+         {0x00, 0x64, 0xFF, 0xCE, 0x01, 0x2C},
+         {{"magx", "100"}, {"magy", "-50"}, {"magz", "300"}, {"magxc", "100"}, {"magzc", "300"}}},
+        {36,
+         {0, 126, 0, 15, 0x04, 0xD2, 0, 120, 0, 87},
+         {{"Label42", "12.6V"},
+          {"Label43", "1.5A"},
+          {"Label48", "1234"},
+          {"Label49", "12V"},
+          {"Label50", "87%"}}},
+    };
+    for (const TextCase& c : cases) {
+        Receive(c.type, c.payload);
+        for (auto [name, text] : c.texts) {
+            EXPECT_EQ(Text(name), text) << "type " << int(c.type) << " " << name;
+        }
+    }
+}
+
+TEST_F(ConsoleTest, ChannelMessagesMoveTheGauges) {
+    Bytes radio, servo;
+    const int values[8] = {1800, 4200, 3000, 3100, 2900, 0, 65535, 3600};
+    for (int v : values) {
+        for (Bytes* b : {&radio, &servo}) {
+            b->push_back(static_cast<uint8_t>(v >> 8));
+            b->push_back(static_cast<uint8_t>(v));
+        }
+    }
+    Receive(30, radio);
+    Receive(31, servo);
+    // Readings beyond the gauge range stay at its ends.
+    const int shown[8] = {-1200, 1200, 0, 100, -100, -1200, 1200, 600};
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(Find<TGauge>(qPrintable(QString("rci%1").arg(k + 1)))->progress(), shown[k]);
+        EXPECT_EQ(Find<TGauge>(qPrintable(QString("rco%1").arg(k + 1)))->progress(), shown[k]);
+    }
+    Receive(32, {0, 0, 0, 0, 0x0E, 0x0F, 0, 0});
+    EXPECT_EQ(Find<TGauge>("hdg_pie")->progress(), 3599);
+}
+
+TEST_F(ConsoleTest, VersionShowsBoardGroupsAndDisconnectHidesThem) {
+    Receive(1, {0, 2, 0, 0, 0x17, 0xD4});
+    for (const char* name :
+         {"GroupBox1", "GroupBox4", "GroupBox6", "Button16", "LedSequencerButton"}) {
+        EXPECT_FALSE(Find<QWidget>(name)->isHidden()) << name;
+    }
+    EXPECT_TRUE(Find<QPushButton>("Button7")->isEnabled());
+    form.ConnectionChanged(false);
+    EXPECT_TRUE(Find<QWidget>("GroupBox1")->isHidden());
+    EXPECT_TRUE(Find<QWidget>("LedSequencerButton")->isHidden());
+    EXPECT_FALSE(Find<QPushButton>("Button7")->isEnabled());
+    EXPECT_EQ(Text("Label9"), "-");
+}
+
+TEST_F(ConsoleTest, OutdatedFirmwareWarnsOnceWithItsText) {
+    Receive(1, {0, 2, 0, 0, 0x13, 0x88});  // build 5000
+    Receive(1, {0, 2, 0, 0, 0x13, 0x88});
+    ASSERT_EQ(dialogs.warnings.size(), 1u);
+    EXPECT_EQ(dialogs.warnings[0],
+              "WARNING!\nThe Q board firmware build 2.0.5000 is outdated!\nSome GCS features "
+              "might not work properly.");
+}
+
+TEST_F(ConsoleTest, ArmStateDecidesWhatIsOffered) {
+    auto* arm = Find<QAction>("ARM1");
+    auto* disarm = Find<QAction>("DISARM1");
+    Receive(3, {1});
+    form.Timer1Timer();
+    EXPECT_EQ(Text("Label37"), "ARMED");
+    EXPECT_EQ(Find<QLabel>("Label37")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_FALSE(arm->isEnabled());
+    EXPECT_TRUE(disarm->isEnabled());
+    for (const char* group :
+         {"GroupBox1", "GroupBox3", "GroupBox5", "Button7", "CheckBox5", "Button6"}) {
+        EXPECT_FALSE(Find<QWidget>(group)->isEnabled()) << group;
+    }
+    Receive(3, {0});
+    form.Timer1Timer();
+    EXPECT_EQ(Text("Label37"), "DISRM");
+    EXPECT_TRUE(arm->isEnabled());
+    EXPECT_FALSE(disarm->isEnabled());
+    for (const char* group :
+         {"GroupBox1", "GroupBox3", "GroupBox5", "Button7", "CheckBox5", "Button6"}) {
+        EXPECT_TRUE(Find<QWidget>(group)->isEnabled()) << group;
+    }
+    // "FW update" only while the port is open.
+    link.flags.connected = false;
+    form.Timer1Timer();
+    EXPECT_FALSE(Find<QPushButton>("Button7")->isEnabled());
+}
+
+TEST_F(ConsoleTest, BoardConfigurationMessageFillsTheGroup) {
+    Receive(24, {0x09, 150, 29, 100, 1, 57});
+    EXPECT_TRUE(Find<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>("CheckBox2")->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>("CheckBox3")->isChecked());
+    const char* edits[] = {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5"};
+    const char* texts[] = {"1.5", "0.29", "1", "0.01", "0.57"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Find<QLineEdit>(edits[i])->text(), texts[i]);
+}
+
+Bytes Name(const char* text) {
+    Bytes b(10, 0);
+    for (size_t i = 0; i < 10 && text[i]; ++i) b[i] = static_cast<uint8_t>(text[i]);
+    return b;
+}
+
+TEST_F(ConsoleTest, ModelMessagesFillTheSelector) {
+    auto* models = Find<QComboBox>("ComboBox2");
+    EXPECT_EQ(models->itemText(5), "Model #6");
+    EXPECT_EQ(Text("currentmdl"), "-----------");
+    models->setCurrentIndex(4);
+    Bytes names;
+    for (const char* n : {"Quad", "Hexa", "Wing", "Plane", "Heli", "Spare"}) {
+        Bytes b = Name(n);
+        names.insert(names.end(), b.begin(), b.end());
+    }
+    Receive(42, names);
+    EXPECT_EQ(models->itemText(0), "Quad");
+    EXPECT_EQ(models->itemText(5), "Spare");
+    EXPECT_EQ(models->currentIndex(), 4);  // the selection survives
+
+    Bytes current = {2};
+    Bytes name = Name("Wing 2");
+    current.insert(current.end(), name.begin(), name.end());
+    Receive(40, current);
+    EXPECT_EQ(Text("currentmdl"), "#3 Wing 2");
+    EXPECT_EQ(models->itemText(2), "Wing 2");
+    EXPECT_EQ(models->currentIndex(), 2);
+
+    current[0] = 7;  // beyond the selector: only the label changes
+    Receive(40, current);
+    EXPECT_EQ(Text("currentmdl"), "#8 Wing 2");
+    EXPECT_EQ(models->currentIndex(), 2);
+}
+
+TEST_F(ConsoleTest, CompassGroupAppearsWithSamplesAndGoesWithSave) {
+    auto* box = Find<QWidget>("MagBox");
+    Receive(35, {0x00, 0x64, 0xFF, 0xCE, 0x01, 0x2C});
+    EXPECT_FALSE(box->isHidden());
+    Receive(35, {0xFF, 0x9C, 0x00, 0x32, 0x00, 0x64});  // (-100, 50, 100)
+    EXPECT_EQ(Text("magxc"), "0");
+    port.Take();
+    Find<QPushButton>("Button10")->click();
+    EXPECT_TRUE(box->isHidden());
+    // 22, 0, centres (0, 0, 200), scales (3000, 6000, 3000).
+    EXPECT_EQ(port.Take(),
+              EncodeFrame(22, {0, 0, 0, 0, 0, 0, 200, 0x0B, 0xB8, 0x17, 0x70, 0x0B, 0xB8}));
+    // Samples still streaming right after Save do not bring it back...
+    Receive(35, {0x00, 0x64, 0xFF, 0xCE, 0x01, 0x2C});
+    form.Timer1Timer();
+    EXPECT_TRUE(box->isHidden());
+    // ...a new run after a quiet second does.
+    form.Timer1Timer();
+    Receive(35, {0x00, 0x64, 0xFF, 0xCE, 0x01, 0x2C});
+    EXPECT_FALSE(box->isHidden());
+}
+
+struct WindowCase {
+    const char* button;
+    std::vector<const char*> shown;  // captions, the front one last
+};
+
+TEST_F(ConsoleTest, WindowButtonsOpenTheirWindows) {
+    const WindowCase cases[] = {
+        {"MissionButton", {"Talvane Q Mission Control"}},
+        {"Button16", {"Autopilot Config"}},
+        {"LedSequencerButton", {"LED Sequencer Setup"}},
+        {"RecorderButton", {"Flight Data Recorder"}},
+        {"DebugButton", {"Debug", "Debug Settings"}},
+        {"BitBtn3", {"Talvane Q OSD capture"}},
+        {"TerminalButton", {"CLI Codepad", "Q Terminal #1"}},
+    };
+    for (const WindowCase& c : cases) {
+        for (QWidget* w : form.findChildren<QWidget*>()) {
+            if (w->isWindow()) w->hide();
+        }
+        Find<QPushButton>(c.button)->click();
+        QStringList visible;
+        for (QWidget* w : form.findChildren<QWidget*>()) {
+            if (w->isWindow() && w->isVisible()) visible << w->windowTitle();
+        }
+        QStringList expected;
+        for (const char* caption : c.shown) expected << caption;
+        visible.sort();
+        expected.sort();
+        EXPECT_EQ(visible, expected) << c.button;
+    }
+    EXPECT_EQ(form.windows().Get(StationWindow::LedSequencer)->windowModality(),
+              Qt::ApplicationModal);
+}
+
+TEST_F(ConsoleTest, ReplacedWindowRunsItsOpeningStep) {
+    int openings = 0;
+    auto* mission = new QWidget(&form, Qt::Window);
+    form.windows().Replace(StationWindow::MissionControl, mission, [&] { ++openings; });
+    Find<QPushButton>("MissionButton")->click();
+    EXPECT_EQ(openings, 1);
+    EXPECT_TRUE(mission->isVisible());
+    EXPECT_EQ(form.findChild<QWidget*>("TForm2"), nullptr);  // the placeholder is gone
+}
+
+}  // namespace
+}  // namespace sky
