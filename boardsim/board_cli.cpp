@@ -1,0 +1,83 @@
+#include "boardsim/board_cli.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+namespace sky::sim {
+namespace {
+
+std::optional<uint32_t> Number(const std::string& text, uint32_t min, uint32_t max) {
+    uint32_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string BoardUsage() {
+    return "Usage: boardsim [options]\n"
+           "Serves a simulated autopilot board on a new pseudo-terminal; the first line\n"
+           "printed is \"boardsim: \" and the terminal's path. Stops on SIGINT or SIGTERM.\n"
+           "\n"
+           "Options:\n"
+           "  --build N           firmware build to report (1..32767, default 6088)\n"
+           "  --drop-every N      drop every Nth frame the board sends\n"
+           "  --corrupt-every N   break the check byte of every Nth frame sent\n"
+           "  --silent-after N    stop answering after N frames received\n"
+           "  --voice-image FILE  keep the voice pack area in FILE (loaded if it exists)\n"
+           "  --script-image FILE keep the script area in FILE (loaded if it exists)\n"
+           "  --help              show this text\n";
+}
+
+BoardArguments ParseBoardArguments(std::span<const std::string> args) {
+    BoardArguments result;
+    auto fail = [&](std::string message) {
+        result.ok = false;
+        result.error = std::move(message);
+        return result;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> value;
+        if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        if (name == "--help" || name == "-h") {
+            result.help = true;
+            continue;
+        }
+        const bool known = name == "--build" || name == "--drop-every" ||
+                           name == "--corrupt-every" || name == "--silent-after" ||
+                           name == "--voice-image" || name == "--script-image";
+        if (!known) return fail("unknown option " + name);
+        if (!value) {
+            if (i + 1 >= args.size()) return fail(name + " needs a value");
+            value = args[++i];
+        }
+        if (name == "--voice-image" || name == "--script-image") {
+            if (value->empty()) return fail(name + " needs a file name");
+            (name == "--voice-image" ? result.options.voice_image_path
+                                     : result.options.script_image_path) = *value;
+            continue;
+        }
+        const uint32_t min = name == "--build" ? 1 : (name == "--silent-after" ? 1 : 2);
+        const uint32_t max = name == "--build" ? 32767 : 1000000;
+        const std::optional<uint32_t> n = Number(*value, min, max);
+        if (!n) {
+            return fail(name + " needs a whole number from " + std::to_string(min) + " to " +
+                        std::to_string(max) + ", not \"" + *value + "\"");
+        }
+        if (name == "--build") result.options.build = static_cast<uint16_t>(*n);
+        if (name == "--drop-every") result.options.faults.drop_every = *n;
+        if (name == "--corrupt-every") result.options.faults.corrupt_every = *n;
+        if (name == "--silent-after") result.options.faults.silent_after = *n;
+    }
+    return result;
+}
+
+}  // namespace sky::sim

@@ -1,0 +1,23 @@
+#pragma once
+// The command line of the boardsim program: options into BoardOptions.
+
+#include <span>
+#include <string>
+
+#include "boardsim/simulated_board.h"
+
+namespace sky::sim {
+
+struct BoardArguments {
+    bool ok = true;
+    bool help = false;
+    std::string error;  // when not ok: what was wrong, for the user
+    BoardOptions options;
+};
+
+// args are the arguments after the program name.
+BoardArguments ParseBoardArguments(std::span<const std::string> args);
+
+std::string BoardUsage();
+
+}  // namespace sky::sim

@@ -1,0 +1,19 @@
+#include "boardsim/fault_injector.h"
+
+namespace sky::sim {
+
+void FaultInjector::Write(std::span<const uint8_t> frame) {
+    ++sent_;
+    if (faults_.drop_every != 0 && sent_ % faults_.drop_every == 0) return;
+    outbox_.Write(frame);
+    if (faults_.corrupt_every != 0 && sent_ % faults_.corrupt_every == 0 && !frame.empty()) {
+        outbox_.bytes.back() ^= 0x5A;  // the check byte
+    }
+}
+
+void FaultInjector::CountReceivedFrame() {
+    ++received_;
+    if (faults_.silent_after != 0 && received_ >= faults_.silent_after) silent_ = true;
+}
+
+}  // namespace sky::sim

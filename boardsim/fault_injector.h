@@ -1,0 +1,36 @@
+#pragma once
+// The board's outbox: every frame the board sends passes here, where faults
+// are injected on purpose (dropped frames, broken check bytes) before the
+// bytes are kept for the station.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "boardsim/simulated_board.h"
+#include "link/capture_port.h"
+
+namespace sky::sim {
+
+class FaultInjector : public PortWriter {
+public:
+    explicit FaultInjector(FaultOptions faults) : faults_(faults) {}
+
+    bool IsOpen() const override { return !silent_; }
+    void Write(std::span<const uint8_t> frame) override;
+
+    // Counts a frame received from the station; past the limit the board
+    // stops answering.
+    void CountReceivedFrame();
+
+    std::vector<uint8_t> Take() { return outbox_.Take(); }
+
+private:
+    FaultOptions faults_;
+    CapturePort outbox_;
+    uint32_t sent_ = 0;
+    uint32_t received_ = 0;
+    bool silent_ = false;
+};
+
+}  // namespace sky::sim
