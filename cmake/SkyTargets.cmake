@@ -48,7 +48,7 @@ function(sky_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
 function(sky_qt_test name)
@@ -60,7 +60,9 @@ function(sky_qt_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${A_LIBS} Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT
+  # A window test that hangs (a modal box nobody closes) fails instead of
+  # holding up the run.
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;SDL_JOYSTICK_DRIVER=dummy;SDL_AUDIODRIVER=dummy;TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 

@@ -47,6 +47,15 @@ void SendRate(TPacketBuilder& builder, uint8_t type, int index) {
     if (auto code = RateCode(index)) SendCommand(builder, type, {*code});
 }
 
+void SendTelemetryRates(TPacketBuilder& builder, const TelemetryRateItems& items) {
+    SendRate(builder, msg::kRateAttitude, items.attitude);
+    SendRate(builder, msg::kRateRadioInputs, items.radio_in);
+    SendRate(builder, msg::kRateServoOutputs, items.servo_out);
+    SendRate(builder, msg::kRateNavigation, items.navigation);
+    SendRate(builder, msg::kRateGps, items.gps);
+    SendRate(builder, msg::kRatePower, items.power);
+}
+
 TBoardConfigResult BuildBoardConfigBlock(const TBoardConfigView& view) {
     TBoardConfigBlock block{};
     block[0] = static_cast<uint8_t>((view.roll_reverse ? 1 : 0) | (view.pitch_reverse ? 2 : 0) |

@@ -28,6 +28,20 @@ void SendCommand(TPacketBuilder& builder, uint8_t type, std::initializer_list<ui
 // Rate command for the message `type` (30..36); nothing when the index is invalid.
 void SendRate(TPacketBuilder& builder, uint8_t type, int index);
 
+// Item indexes of the six telemetry rate selectors; the defaults are the
+// first-run selections.
+struct TelemetryRateItems {
+    int attitude = 3;
+    int radio_in = 2;
+    int servo_out = 2;
+    int navigation = 2;
+    int gps = 2;
+    int power = 1;
+};
+
+// The six rate commands in poll order: attitude, radio, servo, navigation, GPS, power.
+void SendTelemetryRates(TPacketBuilder& builder, const TelemetryRateItems& items);
+
 // Board configuration block: byte 0 holds the reverse flags (bits 0, 1, 3),
 // bytes 1..5 the five gains x 100.
 using TBoardConfigBlock = std::array<uint8_t, 6>;

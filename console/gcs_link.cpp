@@ -88,34 +88,13 @@ void GcsLink::HandshakePoll() {
     SendRequest(msg::kRequestCurrentModel);
     SendRequest(msg::kRequestBoardConfig);
     SendRequest(msg::kRequestVersion);
-    const TelemetryRateItems rates = rates_();
-    SendRate(msg::kRateAttitude, rates.attitude);
-    SendRate(msg::kRateRadioInputs, rates.radio_in);
-    SendRate(msg::kRateServoOutputs, rates.servo_out);
-    SendRate(msg::kRateNavigation, rates.navigation);
-    SendRate(msg::kRateGps, rates.gps);
-    SendRate(msg::kRatePower, rates.power);
+    SendTelemetryRates(link_.builder, rates_());
     SendRequest(msg::kModelNamesRequest);
-}
-
-int GcsLink::RateCodeOfItem(int item) {
-    constexpr std::array<int, 5> kCodes = {20, 9, 4, 1, 0};
-    return item >= 0 && item < static_cast<int>(kCodes.size()) ? kCodes[item] : -1;
 }
 
 void GcsLink::SendRequest(uint8_t type) {
     link_.builder.BeginPacket();
     link_.builder.PutByte(type);
-    link_.builder.SendPacket();
-}
-
-void GcsLink::SendRate(uint8_t type, int item) {
-    // A selector without a selection has no rate to ask for; the board keeps its own.
-    const int code = RateCodeOfItem(item);
-    if (code < 0) return;
-    link_.builder.BeginPacket();
-    link_.builder.PutByte(type);
-    link_.builder.PutByte(static_cast<uint8_t>(code));
     link_.builder.SendPacket();
 }
 

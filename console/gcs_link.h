@@ -11,21 +11,11 @@
 #include <functional>
 #include <memory>
 
+#include "console/board_commands.h"
 #include "link/link.h"
 #include "platform/link_port.h"
 
 namespace sky {
-
-// Item indexes of the main window's six telemetry rate selectors
-// ("off", "1", "2", "5", "10"); the defaults are the first-run selections.
-struct TelemetryRateItems {
-    int attitude = 3;
-    int radio_in = 2;
-    int servo_out = 2;
-    int navigation = 2;
-    int gps = 2;
-    int power = 1;
-};
 
 // The texts of Label10 and Label11 after a second's tick.
 struct LinkRateTexts {
@@ -73,7 +63,6 @@ public:
     void HandshakePoll();
 
     // The byte sent for a rate selector item; -1 for an item that does not exist.
-    static int RateCodeOfItem(int item);
 
 signals:
     // Bytes are waiting on the open port.
@@ -85,7 +74,6 @@ private:
     void OnPortFailed(const QString& message);
     void ReleasePort();
     void SendRequest(uint8_t type);
-    void SendRate(uint8_t type, int item);
 
     TLink& link_;
     PortFactory open_port_;

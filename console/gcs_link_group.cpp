@@ -21,10 +21,6 @@ GcsLinkGroup::GcsLinkGroup(GcsLink& link, PortLister list_ports, MessageSink sho
       Button22(Named(new QPushButton(QStringLiteral("?"), this), "Button22")),
       Label10(Named(new QLabel(QStringLiteral("Bitrate 0 bps"), this), "Label10")),
       Label11(Named(new QLabel(QStringLiteral("Lost"), this), "Label11")),
-      Label9(Named(new QLabel(QStringLiteral("-"), this), "Label9")),
-      Label18(Named(new QLabel(this), "Label18")),
-      Button7(Named(new QPushButton(QStringLiteral("FW update"), this), "Button7")),
-      local_upd(Named(new QCheckBox(QStringLiteral("local"), this), "local_upd")),
       link_(link),
       list_ports_(std::move(list_ports)),
       show_message_(std::move(show_message)) {
@@ -43,7 +39,6 @@ void GcsLinkGroup::BuildLayout() {
     ComboBox1->setMinimumContentsLength(12);
     Button22->setToolTip(QStringLiteral("Refresh COM-ports list"));
     Button22->setFixedWidth(28);
-    Button7->setEnabled(false);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(ComboBox1, 0, 0, 1, 2);
@@ -51,10 +46,6 @@ void GcsLinkGroup::BuildLayout() {
     grid->addWidget(Button1, 0, 3);
     grid->addWidget(Label10, 1, 0, 1, 2);
     grid->addWidget(Label11, 1, 2, 1, 2);
-    grid->addWidget(Label9, 2, 0, 1, 4);
-    grid->addWidget(Label18, 3, 0, 1, 2);
-    grid->addWidget(local_upd, 3, 2);
-    grid->addWidget(Button7, 3, 3);
 }
 
 void GcsLinkGroup::RefreshPortList() {
@@ -83,7 +74,6 @@ void GcsLinkGroup::Button1Click() {
         return;
     }
     Button1->setText(QStringLiteral("Disconnect"));
-    Button7->setEnabled(true);
     ComboBox1->setEnabled(false);
     emit ConnectionChanged(true);
 }
@@ -91,8 +81,6 @@ void GcsLinkGroup::Button1Click() {
 void GcsLinkGroup::ShowDisconnected() {
     Button1->setText(QStringLiteral("Connect"));
     ComboBox1->setEnabled(true);
-    Button7->setEnabled(false);
-    Label9->setText(QStringLiteral("-"));
     emit ConnectionChanged(false);
 
     const int index = ComboBox1->currentIndex();
@@ -126,14 +114,6 @@ void GcsLinkGroup::LinkTick() {
     const LinkRateTexts texts = link_.SecondTick();
     Label10->setText(texts.bitrate);
     Label11->setText(texts.packets);
-}
-
-void GcsLinkGroup::ShowBoardVersion(const TFirmwareVersion& version) {
-    Label9->setText(QStringLiteral("Talvane Q ver %1.%2 build %3")
-                        .arg(version.major)
-                        .arg(version.minor)
-                        .arg(version.build));
-    Button7->setEnabled(true);
 }
 
 }  // namespace sky

@@ -1,9 +1,7 @@
 #pragma once
 // The "GCS Link" group of the main window: the port box, Connect/Disconnect,
-// the port list refresh, the link statistics, the board version and the
-// firmware update controls (whose handler lives with the firmware update).
+// the port list refresh and the link statistics.
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,18 +33,12 @@ public:
     void Comm1RxChar();
     // The link part of the main window's one-second tick.
     void LinkTick();
-    // A version message arrived: Label9 names the board's firmware.
-    void ShowBoardVersion(const TFirmwareVersion& version);
 
     QComboBox* const ComboBox1;
     QPushButton* const Button1;
     QPushButton* const Button22;
     QLabel* const Label10;
     QLabel* const Label11;
-    QLabel* const Label9;
-    QLabel* const Label18;
-    QPushButton* const Button7;  // "FW update"
-    QCheckBox* const local_upd;
 
 signals:
     // The new port list, for the NMEA output's port box.

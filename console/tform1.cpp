@@ -260,13 +260,18 @@ void TForm1::ConnectionChanged(bool connected) {
     Label9->setText("-");
 }
 
-void TForm1::SendRateSettings() {
-    const std::pair<uint8_t, const QComboBox*> rates[] = {
-        {msg::kRateAttitude, telemetry->IMUrate},       {msg::kRateRadioInputs, telemetry->RCrate},
-        {msg::kRateServoOutputs, telemetry->Servorate}, {msg::kRateNavigation, navigation->NAVrate},
-        {msg::kRateGps, navigation->CRDrate},           {msg::kRatePower, measurements->VOLTrate}};
-    for (auto [type, selector] : rates) SendRate(link_.builder, type, selector->currentIndex());
+TelemetryRateItems TForm1::RateItems() const {
+    TelemetryRateItems items;
+    items.attitude = telemetry->IMUrate->currentIndex();
+    items.radio_in = telemetry->RCrate->currentIndex();
+    items.servo_out = telemetry->Servorate->currentIndex();
+    items.navigation = navigation->NAVrate->currentIndex();
+    items.gps = navigation->CRDrate->currentIndex();
+    items.power = measurements->VOLTrate->currentIndex();
+    return items;
 }
+
+void TForm1::SendRateSettings() { SendTelemetryRates(link_.builder, RateItems()); }
 
 void TForm1::Timer1Timer() {
     if (hooks_.link_second) hooks_.link_second();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "console/board_commands.h"
 #include "console/horizon.h"
 #include "console/window_set.h"
 #include "link/link.h"
@@ -63,7 +64,9 @@ public:
     void StopTimers();
     // The port opened or closed: board groups and "FW update" follow.
     void ConnectionChanged(bool connected);
-    // The six rate commands in poll order: attitude, radio, servo, navigation, GPS, power.
+    // The six rate selectors, and their commands in poll order (attitude,
+    // radio, servo, navigation, GPS, power).
+    TelemetryRateItems RateItems() const;
     void SendRateSettings();
 
     void Timer1Timer();

@@ -40,6 +40,8 @@ public:
     void OnMissionItem(Payload item);  // message 29
     void OnGpsMessage();               // after message 34 is stored
     void OnHomeChanged();              // the board's home block (27/51)
+    // The serial devices for the NMEA output were listed again.
+    void SetNmeaPorts(const QStringList& names) { nmea_->SetPortNames(names); }
 
     const TMissionList& mission() const { return list_; }
     const TMapView& map_view() const { return view_; }

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 
 namespace sky {
@@ -17,8 +18,7 @@ TNmeaOutput::TNmeaOutput(LinkPortFactory make_port, const PortNameProvider& port
       clock_(std::move(clock)) {
     ComboBox2 = new QComboBox(this);
     ComboBox2->setObjectName("ComboBox2");
-    ComboBox2->addItems(port_names());
-    ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? 0 : -1);
+    SetPortNames(port_names());
     Button10 = new QPushButton("Start", this);
     Button10->setObjectName("Button10");
     Button11 = new QPushButton("Stop", this);
@@ -43,8 +43,15 @@ TNmeaOutput::~TNmeaOutput() {
     if (Comm2) Comm2->Close();
 }
 
+void TNmeaOutput::SetPortNames(const QStringList& names) {
+    ComboBox2->clear();
+    ComboBox2->addItems(names);
+    ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? 0 : -1);
+}
+
 int TNmeaOutput::FreeOutputSpace() const {
-    return Comm2 && Comm2->IsOpen() ? kOutputBufferSize : 0;
+    if (!Comm2 || !Comm2->IsOpen()) return 0;
+    return static_cast<int>(std::max<int64_t>(0, kOutputBufferSize - Comm2->BytesToWrite()));
 }
 
 void TNmeaOutput::ShowPortState(bool open) {

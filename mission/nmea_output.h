@@ -39,6 +39,9 @@ public:
     // Builds one sentence from the live record and writes it when there is room.
     void SendNmeaFix(const TTelemetry& t);
 
+    // A new port list: its first entry is selected.
+    void SetPortNames(const QStringList& names);
+
     void Button10Click();  // Start
     void Button11Click();  // Stop
 

@@ -24,6 +24,8 @@ public:
     virtual int64_t BytesAvailable() const = 0;
     // Reads up to max bytes that are waiting; returns how many were read.
     virtual int64_t Read(uint8_t* out, int64_t max) = 0;
+    // Bytes written but not yet sent on.
+    virtual int64_t BytesToWrite() const { return 0; }
 
 signals:
     // Bytes are waiting to be read.

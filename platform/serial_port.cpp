@@ -2,7 +2,8 @@
 
 namespace sky {
 
-SerialPort::SerialPort(const QString& device, QObject* parent) : LinkPort(parent), device_(device) {
+SerialPort::SerialPort(const QString& device, SerialLineSettings line, QObject* parent)
+    : LinkPort(parent), device_(device), line_(line) {
     connect(&port_, &QSerialPort::readyRead, this, &LinkPort::RxChar);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPort::OnError);
 }
@@ -11,7 +12,7 @@ SerialPort::~SerialPort() { Close(); }
 
 bool SerialPort::Open(QString* error) {
     port_.setPortName(device_);
-    port_.setBaudRate(kBaudRate);
+    port_.setBaudRate(line_.baud_rate);
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
@@ -25,7 +26,7 @@ bool SerialPort::Open(QString* error) {
     }
     // Pseudo-terminals and some adapters have no modem lines; the link works
     // without them, so a refusal here is not an open failure.
-    port_.setDataTerminalReady(true);
+    port_.setDataTerminalReady(line_.dtr);
     port_.setRequestToSend(false);
     port_.clearError();
     return true;
@@ -46,6 +47,8 @@ int64_t SerialPort::Read(uint8_t* out, int64_t max) {
     const qint64 n = port_.read(reinterpret_cast<char*>(out), max);
     return n > 0 ? n : 0;
 }
+
+int64_t SerialPort::BytesToWrite() const { return port_.bytesToWrite(); }
 
 bool SerialPort::IsOpen() const { return port_.isOpen(); }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The board link over a serial device (USB virtual COM port, radio modem or
-// pseudo-terminal) with the fixed settings the board expects: 57600 baud,
-// 8 data bits, no parity, 1 stop bit, DTR on, RTS off, no flow control.
+// A serial device (USB virtual COM port, radio modem or pseudo-terminal) at
+// 8 data bits, no parity, 1 stop bit, RTS off, no flow control. The board
+// link runs at 57600 baud with DTR on; the NMEA output at 38400 with DTR off.
 
 #include <QSerialPort>
 #include <QString>
@@ -10,14 +10,21 @@
 
 namespace sky {
 
+struct SerialLineSettings {
+    qint32 baud_rate;
+    bool dtr;
+};
+inline constexpr SerialLineSettings kBoardLine{57600, true};
+inline constexpr SerialLineSettings kNmeaLine{38400, false};
+
 class SerialPort : public LinkPort {
     Q_OBJECT
 public:
-    static constexpr qint32 kBaudRate = 57600;
     static constexpr qint64 kReceiveBufferSize = 16384;
 
     // device is a name Qt SerialPort accepts: "ttyUSB0" or a full path.
-    explicit SerialPort(const QString& device, QObject* parent = nullptr);
+    explicit SerialPort(const QString& device, SerialLineSettings line = kBoardLine,
+                        QObject* parent = nullptr);
     ~SerialPort() override;
 
     QString DeviceName() const { return device_; }
@@ -27,6 +34,7 @@ public:
     void Purge() override;
     int64_t BytesAvailable() const override;
     int64_t Read(uint8_t* out, int64_t max) override;
+    int64_t BytesToWrite() const override;
 
     bool IsOpen() const override;
     void Write(std::span<const uint8_t> frame) override;
@@ -35,6 +43,7 @@ private:
     void OnError(QSerialPort::SerialPortError error);
 
     QString device_;
+    SerialLineSettings line_;
     QSerialPort port_;
 };
 

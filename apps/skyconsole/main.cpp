@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "apps/skyconsole/station.h"
+#include "boardsim/sim_port.h"
 #include "platform/port_discovery.h"
 #include "platform/serial_port.h"
 #include "platform/single_instance.h"
@@ -26,9 +27,14 @@ public:
     }
 };
 
+// "SIM" is the simulated board inside the program; any other name is a serial device.
 std::unique_ptr<sky::LinkPort> OpenLinkPort(const QString& name) {
-    if (name == sky::kSimPortName) return nullptr;  // the simulated board is not built in yet
+    if (name == sky::kSimPortName) return std::make_unique<sky::SimPort>();
     return std::make_unique<sky::SerialPort>(name);
+}
+
+std::unique_ptr<sky::LinkPort> OpenNmeaPort(const QString& name) {
+    return std::make_unique<sky::SerialPort>(name, sky::kNmeaLine);
 }
 
 void ShowMessage(const QString& text) {
@@ -45,6 +51,7 @@ int main(int argc, char** argv) {
 
     sky::StationServices services;
     services.open_port = OpenLinkPort;
+    services.open_nmea_port = OpenNmeaPort;
     services.list_ports = sky::DiscoverLinkPorts;
     services.show_message = ShowMessage;
     sky::Station station(std::move(services));

@@ -2,9 +2,10 @@
 
 #include <QCloseEvent>
 #include <QLocale>
-#include <QVBoxLayout>
+#include <QTimer>
 
 #include "link/message_types.h"
+#include "platform/port_discovery.h"
 
 namespace sky {
 
@@ -12,35 +13,35 @@ Station::Station(StationServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       store_(services_.store_path),
-      gcs_link_(link_, services_.open_port),
-      window_(std::make_unique<QMainWindow>()) {
+      gcs_link_(link_, services_.open_port) {
+    link_group_ = new GcsLinkGroup(gcs_link_, services_.list_ports, services_.show_message);
+    TForm1Hooks hooks;
+    hooks.link_second = [this] { link_group_->LinkTick(); };
+    form1_ = std::make_unique<TForm1>(link_, store_, link_group_, std::move(hooks));
+    gcs_link_.SetRateSource([this] { return form1_->RateItems(); });
+
+    // The other windows, created hidden in their order; the main window owns them.
+    mission_ = new TForm2(link_, store_, services_.open_nmea_port, [] { return QStringList(); },
+                          TMissionDialogs{}, CurrentUtcTime, form1_.get());
+    mission_->setWindowFlag(Qt::Window);
+    form1_->windows().Replace(StationWindow::MissionControl, mission_);
+
+    connect(link_group_, &GcsLinkGroup::ConnectionChanged, form1_.get(),
+            [this](bool connected) { form1_->ConnectionChanged(connected); });
+    connect(link_group_, &GcsLinkGroup::PortListChanged, this, &Station::RefreshNmeaPorts);
+    form1_->installEventFilter(this);
     link_.SetEvents(this);
-
-    auto* central = new QWidget(window_.get());
-    auto* layout = new QVBoxLayout(central);
-    link_group_ =
-        new GcsLinkGroup(gcs_link_, services_.list_ports, services_.show_message, central);
-    layout->addWidget(link_group_);
-    layout->addStretch();
-    window_->setCentralWidget(central);
-    window_->setObjectName(QStringLiteral("Form1"));
-    window_->installEventFilter(this);
-
-    timer1_.setInterval(kSecondTickMs);
-    timer2_.setInterval(kTenthTickMs);
-    connect(&timer1_, &QTimer::timeout, this, &Station::OnSecondTick);
-    connect(&timer2_, &QTimer::timeout, this, &Station::OnTenthTick);
 }
 
 Station::~Station() {
-    window_->removeEventFilter(this);
+    form1_->removeEventFilter(this);
     link_.SetEvents(nullptr);
 }
 
-void Station::Start() { window_->show(); }
+void Station::Start() { form1_->show(); }
 
 bool Station::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.get()) {
+    if (watched == form1_.get()) {
         if (event->type() == QEvent::Show && !shown_) {
             shown_ = true;
             FormShow();
@@ -53,49 +54,62 @@ bool Station::eventFilter(QObject* watched, QEvent* event) {
 
 void Station::FormShow() {
     if (!store_.OpenStore()) {
-        TellUserLater(QStringLiteral("The settings file cannot be used (%1). The station runs "
-                                     "with default settings, and settings will not be saved.")
-                          .arg(QString::fromStdString(store_.OpenError())));
+        const QString text = QStringLiteral(
+                                 "The settings file cannot be used (%1). The station runs with "
+                                 "default settings, and settings will not be saved.")
+                                 .arg(QString::fromStdString(store_.OpenError()));
+        Later([this, text] { services_.show_message(text); });
     }
     QLocale::setDefault(QLocale::c());  // "." as the decimal separator everywhere
-    link_group_->RefreshPortList();
+    link_group_->RefreshPortList();     // also lists the NMEA output's ports
     link_group_->ComboBox1->setCurrentIndex(0);
-    window_->setWindowTitle(
-        QStringLiteral("Talvane Q Ground Control Station build %1").arg(kBuildNumber));
+    form1_->LoadHorizonImages(services_.image_folder);
     board_codes_ = LoadBoardCodes(store_);
-    timer1_.start();
-    timer2_.start();
+    form1_->LoadSettings(store_);
+    form1_->StartTimers();
 }
 
 void Station::FormClose() {
     if (closed_) return;
     closed_ = true;
     gcs_link_.Disconnect(/*purge_first=*/true);
-    timer1_.stop();
-    timer2_.stop();
+    form1_->StopTimers();
+    mission_->timer().stop();
+    form1_->SaveSettings(store_);
     store_.CloseStore();
 }
 
-void Station::OnSecondTick() { link_group_->LinkTick(); }
-
-void Station::OnTenthTick() {
-    if (link_.flags.ConfigEchoGuard > 0) --link_.flags.ConfigEchoGuard;
-    ConfigTickFlag = true;
-    TickFlag = true;
+void Station::RefreshNmeaPorts(const QStringList& ports) {
+    QStringList serial = ports;
+    serial.removeAll(kSimPortName);  // the simulated board is no NMEA receiver
+    mission_->SetNmeaPorts(serial);
 }
 
 void Station::OnTelemetry(uint8_t type) {
-    if (type == msg::kFirmwareVersion) link_group_->ShowBoardVersion(link_.telemetry.fw_version);
+    form1_->OnTelemetry(type);
+    if (type == msg::kGps) mission_->OnGpsMessage();
 }
 
+// A message box opened inside the receive path would run a nested event loop
+// while the receiver is mid-chunk; it is shown once the chunk is done.
 void Station::OnFirmwareWarning(const std::string& text) {
-    TellUserLater(QString::fromStdString(text));
+    Later([this, text] { form1_->OnFirmwareWarning(text); });
 }
 
-// Messages raised inside a show event or the receive path are shown once
-// that event has finished, so a modal box never runs inside them.
-void Station::TellUserLater(const QString& text) {
-    QTimer::singleShot(0, this, [this, text] { services_.show_message(text); });
+void Station::OnOpenTerminal() {
+    QWidget* terminal = form1_->windows().Get(StationWindow::Terminal);
+    if (terminal->isHidden()) form1_->windows().Open(StationWindow::Terminal);
 }
+
+void Station::OnBoardConfig(Payload block) { form1_->OnBoardConfig(block); }
+void Station::OnCurrentModel(Payload model) { form1_->OnCurrentModel(model); }
+void Station::OnModelNames(Payload names) { form1_->OnModelNames(names); }
+void Station::OnMissionItem(Payload item) { mission_->OnMissionItem(item); }
+
+void Station::OnConfigBlock(uint8_t block_id, Payload) {
+    if (block_id == block::kHome) mission_->OnHomeChanged();
+}
+
+void Station::Later(std::function<void()> step) { QTimer::singleShot(0, this, std::move(step)); }
 
 }  // namespace sky

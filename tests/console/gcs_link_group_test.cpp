@@ -32,19 +32,15 @@ TEST_F(GcsLinkGroupTest, ControlsCarryTheirNamesAndCaptions) {
         QString text;
     };
     for (const auto& [name, text] :
-         {Expect{"Button1", "Connect"}, Expect{"Button22", "?"}, Expect{"Button7", "FW update"}}) {
+         {Expect{"Button1", "Connect"}, Expect{"Button22", "?"}}) {
         auto* button = group.findChild<QPushButton*>(name);
         ASSERT_NE(button, nullptr) << name;
         EXPECT_EQ(button->text(), text);
     }
     EXPECT_EQ(group.findChild<QLabel*>("Label11")->text(), "Lost");
-    EXPECT_EQ(group.findChild<QLabel*>("Label9")->text(), "-");
     EXPECT_NE(group.findChild<QLabel*>("Label10"), nullptr);
-    EXPECT_NE(group.findChild<QLabel*>("Label18"), nullptr);
-    EXPECT_EQ(group.findChild<QCheckBox*>("local_upd")->text(), "local");
     EXPECT_NE(group.findChild<QComboBox*>("ComboBox1"), nullptr);
     EXPECT_EQ(group.Button22->toolTip(), "Refresh COM-ports list");
-    EXPECT_FALSE(group.Button7->isEnabled());
 }
 
 TEST_F(GcsLinkGroupTest, RefreshListsThePortsAndPassesThemOn) {
@@ -106,20 +102,15 @@ TEST_F(GcsLinkGroupTest, ConnectAndDisconnectSwitchTheControls) {
     ASSERT_TRUE(gcs.connected()) << messages.join("; ").toStdString();
     EXPECT_EQ(group.Button1->text(), "Disconnect");
     EXPECT_FALSE(group.ComboBox1->isEnabled());
-    EXPECT_TRUE(group.Button7->isEnabled());
 
     pty.BoardWrite(test::VersionFrame());
     ASSERT_TRUE(test::ProcessUntil([&] { return link.flags.version_ok; }));
-    group.ShowBoardVersion(link.telemetry.fw_version);
-    EXPECT_EQ(group.Label9->text(), "Talvane Q ver 1.2 build 6100");
 
     ports = {"ttyS1", "ttyS2", "ttyS3", "SIM"};
     group.Button1->click();
     EXPECT_FALSE(gcs.connected());
     EXPECT_EQ(group.Button1->text(), "Connect");
     EXPECT_TRUE(group.ComboBox1->isEnabled());
-    EXPECT_FALSE(group.Button7->isEnabled());
-    EXPECT_EQ(group.Label9->text(), "-");
     EXPECT_EQ(group.ComboBox1->currentIndex(), 2);  // same index in the new list
     ASSERT_EQ(changes.count(), 2);
     EXPECT_TRUE(changes.at(0).at(0).toBool());

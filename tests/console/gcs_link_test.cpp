@@ -182,12 +182,6 @@ TEST_F(GcsLinkTest, UnpluggedDeviceDisconnectsWithAMessage) {
     EXPECT_EQ(link.stats.packets_sent, 0u);
 }
 
-TEST(RateCode, ItemsMapToTheBoardsBytes) {
-    const int codes[] = {20, 9, 4, 1, 0};
-    for (int item = 0; item < 5; ++item) EXPECT_EQ(GcsLink::RateCodeOfItem(item), codes[item]);
-    EXPECT_EQ(GcsLink::RateCodeOfItem(-1), -1);
-    EXPECT_EQ(GcsLink::RateCodeOfItem(5), -1);
-}
 
 }  // namespace
 }  // namespace sky

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "tests/console/gcs_link_fixture.h"
 
@@ -18,6 +19,7 @@ protected:
         services.list_ports = [] { return QStringList{"SIM"}; };
         services.show_message = [this](const QString& text) { messages.append(text); };
         services.store_path = store_path;
+        services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
         return services;
     }
 
@@ -35,10 +37,10 @@ TEST_F(StationTest, FirstShowOpensTheStoreListsThePortsAndStartsTheTimers) {
     EXPECT_TRUE(station.store().IsOpen());
     EXPECT_EQ(station.main_window().windowTitle(), "Talvane Q Ground Control Station build 98");
     EXPECT_EQ(station.link_group().ComboBox1->currentText(), "SIM");
-    EXPECT_TRUE(station.Timer1().isActive());
-    EXPECT_EQ(station.Timer1().interval(), 1000);
-    EXPECT_TRUE(station.Timer2().isActive());
-    EXPECT_EQ(station.Timer2().interval(), 100);
+    EXPECT_TRUE(station.main_window().Timer1->isActive());
+    EXPECT_EQ(station.main_window().Timer1->interval(), 1000);
+    EXPECT_TRUE(station.main_window().Timer2->isActive());
+    EXPECT_EQ(station.main_window().Timer2->interval(), 100);
     EXPECT_EQ(station.board_codes(), BoardCodes{});
     EXPECT_EQ(station.store().LoadInt(kRestoreDefaultsCodeKey, 0),
               static_cast<int32_t>(kDefaultRestoreDefaultsCode));
@@ -47,8 +49,8 @@ TEST_F(StationTest, FirstShowOpensTheStoreListsThePortsAndStartsTheTimers) {
 
     station.main_window().close();
     EXPECT_FALSE(station.store().IsOpen());
-    EXPECT_FALSE(station.Timer1().isActive());
-    EXPECT_FALSE(station.Timer2().isActive());
+    EXPECT_FALSE(station.main_window().Timer1->isActive());
+    EXPECT_FALSE(station.main_window().Timer2->isActive());
 }
 
 TEST_F(StationTest, SimConnectsAndTheHandshakeCompletes) {
@@ -58,14 +60,14 @@ TEST_F(StationTest, SimConnectsAndTheHandshakeCompletes) {
     group.Button1->click();
     ASSERT_TRUE(station.gcs_link().connected()) << messages.join("; ").toStdString();
 
-    station.OnSecondTick();
+    station.main_window().Timer1Timer();
     const std::vector<uint8_t> burst = test::DefaultPollBurst();
     EXPECT_EQ(test::BoardReadAtLeast(pty, burst.size()), burst);
     pty.BoardWrite(test::VersionFrame());
     ASSERT_TRUE(test::ProcessUntil([&] { return station.link().flags.version_ok; }));
-    EXPECT_EQ(group.Label9->text(), "Talvane Q ver 1.2 build 6100");
+    EXPECT_EQ(station.main_window().Label9->text(), "Talvane Q ver 1.2 build 6100");
 
-    station.OnSecondTick();
+    station.main_window().Timer1Timer();
     EXPECT_EQ(group.Label10->text(),
               QString("Bitrate %1 bps").arg(test::VersionFrame().size() * 8));
     // The burst of the first tick went out after that tick's snapshot.
@@ -79,10 +81,10 @@ TEST_F(StationTest, SimConnectsAndTheHandshakeCompletes) {
 TEST_F(StationTest, TenthTickSetsTheTickFlagsAndCountsTheGuardDown) {
     Station station(Services(folder.filePath("tq_data").toStdString()));
     station.link().flags.ConfigEchoGuard = 2;
-    for (int i = 0; i < 3; ++i) station.OnTenthTick();
+    for (int i = 0; i < 3; ++i) station.main_window().Timer2Timer();
     EXPECT_EQ(station.link().flags.ConfigEchoGuard, 0);
-    EXPECT_TRUE(station.TickFlag);
-    EXPECT_TRUE(station.ConfigTickFlag);
+    EXPECT_TRUE(station.main_window().TickFlag);
+    EXPECT_TRUE(station.main_window().ConfigTickFlag);
 }
 
 TEST_F(StationTest, UnusableSettingsFileIsReportedOnceAndDefaultsApply) {
