@@ -1,0 +1,46 @@
+#include "tracecaster/text_output.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sky {
+
+FileSink::~FileSink() { Close(); }
+
+bool FileSink::Create(const std::filesystem::path& path) {
+    Close();
+    file_ = std::fopen(path.c_str(), "wb");
+    return file_ != nullptr;
+}
+
+bool FileSink::Write(const char* data, size_t size) {
+    return file_ != nullptr && std::fwrite(data, 1, size, file_) == size;
+}
+
+bool FileSink::Close() {
+    if (file_ == nullptr) return true;
+    bool ok = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return ok;
+}
+
+TextBuffer::TextBuffer(TextSink& sink, size_t capacity)
+    : sink_(sink), capacity_(capacity), data_(std::make_unique<char[]>(capacity)) {}
+
+void TextBuffer::Append(std::string_view text) {
+    while (!text.empty()) {
+        size_t piece = std::min(text.size(), capacity_);
+        char* at = Room(piece);
+        std::memcpy(at, text.data(), piece);
+        Commit(at + piece);
+        text.remove_prefix(piece);
+    }
+}
+
+bool TextBuffer::Flush() {
+    if (used_ > 0 && !sink_.Write(data_.get(), used_)) ok_ = false;
+    used_ = 0;
+    return ok_;
+}
+
+}  // namespace sky
