@@ -31,7 +31,7 @@ void LogReader::Adopt(std::FILE* file) {
     if (file_ == nullptr) return;
     // Logs are read front to back in small pieces; a large stdio buffer turns
     // that into few system calls.
-    stdio_buffer_ = std::make_unique<char[]>(kStdioBufferSize);
+    stdio_buffer_ = std::make_unique_for_overwrite<char[]>(kStdioBufferSize);
     std::setvbuf(file_, stdio_buffer_.get(), _IOFBF, kStdioBufferSize);
     size_ = 0;
     if (fseeko(file_, 0, SEEK_END) == 0) {

@@ -23,9 +23,9 @@ ConvertStatus ConvertRecords(LogReader& log, int32_t record_count, const Convert
                              TextSink& csv_sink, TextSink* kml_sink, std::string* terminal,
                              const ConvertProgress& progress) {
     const ColumnGroups& groups = options.groups;
-    TextBuffer csv(csv_sink);
+    TextBuffer csv(csv_sink, csv_sink.BufferSize());
     std::optional<TextBuffer> kml;
-    if (kml_sink != nullptr) kml.emplace(*kml_sink, 256 * 1024);
+    if (kml_sink != nullptr) kml.emplace(*kml_sink, kml_sink->BufferSize());
 
     LogState state;
     LogDecoder decoder(state);

@@ -24,8 +24,15 @@ bool FileSink::Close() {
     return ok;
 }
 
+namespace {
+// Callers ask for room for one line or point at a time, never more than this.
+constexpr size_t kMinimumCapacity = 4096;
+}  // namespace
+
 TextBuffer::TextBuffer(TextSink& sink, size_t capacity)
-    : sink_(sink), capacity_(capacity), data_(std::make_unique<char[]>(capacity)) {}
+    : sink_(sink),
+      capacity_(std::max(capacity, kMinimumCapacity)),
+      data_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
 
 void TextBuffer::Append(std::string_view text) {
     while (!text.empty()) {

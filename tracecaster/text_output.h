@@ -14,6 +14,8 @@ class TextSink {
 public:
     virtual ~TextSink() = default;
     virtual bool Write(const char* data, size_t size) = 0;
+    // How much to collect before writing: large for files, small for memory.
+    virtual size_t BufferSize() const { return 1 << 20; }
 };
 
 class FileSink : public TextSink {
@@ -40,11 +42,13 @@ public:
         text.append(data, size);
         return true;
     }
+    size_t BufferSize() const override { return 8 * 1024; }
 };
 
 class TextBuffer {
 public:
-    explicit TextBuffer(TextSink& sink, size_t capacity = 1 << 20);
+    // Rooms of up to 4096 bytes can always be had.
+    explicit TextBuffer(TextSink& sink, size_t capacity);
 
     // A pointer to at least n free bytes; write there and Commit the end.
     char* Room(size_t n) {
