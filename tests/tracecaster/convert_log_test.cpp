@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "flightlog/log_reader.h"
@@ -19,8 +18,7 @@ using testing::TempFolder;
 using testing::WriteFile;
 
 std::filesystem::path Fixture(const std::string& name) {
-    const char* root = std::getenv("TEST_SOURCE_DIR");
-    return std::filesystem::path(root != nullptr ? root : ".") / "tests" / "fixtures" / name;
+    return std::filesystem::path(TEST_FIXTURES) / name;
 }
 
 std::string Text(const std::filesystem::path& path) {
