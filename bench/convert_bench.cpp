@@ -101,7 +101,8 @@ const std::filesystem::path& HourLog() {
             auto r = RecordBytes(k);
             auto h = sky::EncodeLogHeader(static_cast<uint16_t>(r.size()));
             out.write(reinterpret_cast<const char*>(h.data()), h.size());
-            out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
+            out.write(reinterpret_cast<const char*>(r.data()),
+                      static_cast<std::streamsize>(r.size()));
         }
         return file;
     }()};
@@ -117,8 +118,8 @@ sky::ConvertOptions Everything() {
 
 void BM_ConvertHour(benchmark::State& state) {
     const auto& log = HourLog();
-    const auto base = std::filesystem::temp_directory_path() /
-                      ("convert_bench_out_" + std::to_string(getpid()));
+    const auto base =
+        std::filesystem::temp_directory_path() / ("convert_bench_out_" + std::to_string(getpid()));
     for (auto _ : state) {
         auto count = sky::CountLogRecords(log, sky::kConverterMaxRecordSize);
         auto status = sky::ConvertLog(log, *count, base, Everything());

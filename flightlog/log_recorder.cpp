@@ -26,8 +26,6 @@ void LogRecorder::Tick() {
 }
 
 void LogRecorder::TickRecording() {
-    auto header = EncodeLogHeader(collected_);
-    std::copy(header.begin(), header.end(), buffer_.begin());
     if (paused_) {
         collected_ = 0;
         backlog_.clear();  // what arrives while paused is not kept
@@ -191,9 +189,9 @@ void LogRecorder::Play() {
     } else {
         display_.status = "Invalid file";
         reader_.Close();
-        SetButtons({kOpenButton, kPauseButton, kPlayButton, kRecordButton, kRewindButton,
-                    kForwardButton},
-                   true);
+        SetButtons(
+            {kOpenButton, kPauseButton, kPlayButton, kRecordButton, kRewindButton, kForwardButton},
+            true);
         mode_ = RecorderMode::idle;
     }
     Changed();
@@ -211,7 +209,8 @@ void LogRecorder::TrackBarChanged(int32_t position) {
     if (mode_ != RecorderMode::playing || !paused_ || display_.track_max < kMinSeekableRecords) {
         return;
     }
-    int32_t target = position >= display_.track_max ? display_.track_max - 1 : std::max(0, position);
+    int32_t target =
+        position >= display_.track_max ? display_.track_max - 1 : std::max(0, position);
     // A walk that runs off a file changed since it was counted leaves the
     // reader at its end, and the next tick reports the file as corrupt.
     reader_.SeekToRecord(target);

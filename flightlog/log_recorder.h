@@ -32,8 +32,16 @@ namespace sky {
 enum class RecorderMode { idle, playing, recording };
 
 // The seven buttons of the recorder window, in the order of their enable flags.
-enum RecorderButton { kOpenButton, kPauseButton, kPlayButton, kStopButton, kRecordButton,
-                      kRewindButton, kForwardButton, kRecorderButtonCount };
+enum RecorderButton {
+    kOpenButton,
+    kPauseButton,
+    kPlayButton,
+    kStopButton,
+    kRecordButton,
+    kRewindButton,
+    kForwardButton,
+    kRecorderButtonCount
+};
 
 // Everything the recorder window shows; times are in records (tenths of a second).
 struct TRecorderDisplay {
@@ -80,12 +88,12 @@ public:
     // One recorder or player step; called every 100 ms.
     void Tick();
 
-    void Record();                                  // BitBtn7
-    void Stop();                                    // BitBtn4
-    void Play();                                    // BitBtn2
-    void Pause();                                   // BitBtn3
-    void Open(const std::filesystem::path& file);   // BitBtn6, after the dialog
-    void TrackBarChanged(int32_t position);         // TrackBar1, seeking
+    void Record();                                 // BitBtn7
+    void Stop();                                   // BitBtn4
+    void Play();                                   // BitBtn2
+    void Pause();                                  // BitBtn3
+    void Open(const std::filesystem::path& file);  // BitBtn6, after the dialog
+    void TrackBarChanged(int32_t position);        // TrackBar1, seeking
 
     RecorderMode mode() const { return mode_; }
     bool paused() const { return paused_; }

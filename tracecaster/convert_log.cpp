@@ -10,11 +10,16 @@ namespace sky {
 
 std::string ConvertStatusText(ConvertStatus status) {
     switch (status) {
-        case ConvertStatus::finished: return "Finished";
-        case ConvertStatus::no_file: return "No file";
-        case ConvertStatus::invalid_file: return "Invalid file";
-        case ConvertStatus::corrupt: return "logfile corrupt";
-        case ConvertStatus::write_failed: return "Cannot write the output files";
+        case ConvertStatus::finished:
+            return "Finished";
+        case ConvertStatus::no_file:
+            return "No file";
+        case ConvertStatus::invalid_file:
+            return "Invalid file";
+        case ConvertStatus::corrupt:
+            return "logfile corrupt";
+        case ConvertStatus::write_failed:
+            return "Cannot write the output files";
     }
     return {};
 }
@@ -67,7 +72,8 @@ ConvertStatus ConvertRecords(LogReader& log, int32_t record_count, const Convert
                 break;
             }
             decoder.Feed({payload.data(), header.length});
-            if (progress) progress(static_cast<int>(int64_t{i} * 100 / (int64_t{record_count} + 1)));
+            if (progress)
+                progress(static_cast<int>(int64_t{i} * 100 / (int64_t{record_count} + 1)));
         }
     }
 
@@ -101,8 +107,9 @@ ConvertStatus ConvertLog(const std::filesystem::path& log_path, int32_t record_c
     if (!csv.Create(WithSuffix(base, ".csv"))) return ConvertStatus::write_failed;
     if (options.kml && !kml.Create(WithSuffix(base, ".kml"))) return ConvertStatus::write_failed;
     std::string terminal;
-    ConvertStatus status = ConvertRecords(log, record_count, options, csv, options.kml ? &kml : nullptr,
-                                          options.terminal ? &terminal : nullptr, progress);
+    ConvertStatus status =
+        ConvertRecords(log, record_count, options, csv, options.kml ? &kml : nullptr,
+                       options.terminal ? &terminal : nullptr, progress);
     bool closed = csv.Close() && kml.Close();
     // The terminal text read so far is kept even when the log turned out corrupt.
     if (options.terminal && status != ConvertStatus::write_failed) {

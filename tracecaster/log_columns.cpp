@@ -51,8 +51,7 @@ const std::string_view kKmlHeader =
     "<Placemark><name>flight path</name><styleUrl>#greenLine</styleUrl><LineString>"
     "<altitudeMode>absolute</altitudeMode><coordinates>\n";
 
-const std::string_view kKmlFooter =
-    "</coordinates></LineString></Placemark></Document></kml>\n";
+const std::string_view kKmlFooter = "</coordinates></LineString></Placemark></Document></kml>\n";
 
 std::string HeaderLine(const ColumnGroups& g) {
     std::string h = "time_sec;";
@@ -97,8 +96,8 @@ char* FormatLine(char* o, const LogValues& v, int32_t record, const ColumnGroups
         o = Int(o, v.alt);
     }
     if (g.raw) {
-        for (int16_t s : {v.gyro_x, v.gyro_y, v.gyro_z, v.acc_x, v.acc_y, v.acc_z, v.mag_x,
-                          v.mag_y, v.mag_z}) {
+        for (int16_t s :
+             {v.gyro_x, v.gyro_y, v.gyro_z, v.acc_x, v.acc_y, v.acc_z, v.mag_x, v.mag_y, v.mag_z}) {
             o = Int(o, s);
         }
     }

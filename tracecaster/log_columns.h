@@ -47,7 +47,13 @@ struct RateItem {
     uint8_t divisor;
 };
 inline constexpr std::array<RateItem, 7> kRateItems{{
-    {"10", 0}, {"5", 1}, {"2", 4}, {"1", 9}, {"1/2", 19}, {"1/5", 49}, {"1/10", 99},
+    {"10", 0},
+    {"5", 1},
+    {"2", 4},
+    {"1", 9},
+    {"1/2", 19},
+    {"1/5", 49},
+    {"1/10", 99},
 }};
 
 }  // namespace sky

@@ -18,7 +18,7 @@ using testing::WriteFile;
 
 TEST(LogFormat, TimesAsHoursMinutesSeconds) {
     const std::pair<int64_t, const char*> cases[] = {
-        {0, "0:00:00"},    {9, "0:00:00"},       {10, "0:00:01"},        {600, "0:01:00"},
+        {0, "0:00:00"},     {9, "0:00:00"},      {10, "0:00:01"},      {600, "0:01:00"},
         {36000, "1:00:00"}, {359999, "9:59:59"}, {360000, "10:00:00"}, {-5, "0:00:00"},
     };
     for (const auto& [records, text] : cases) EXPECT_EQ(LogTimeText(records), text) << records;

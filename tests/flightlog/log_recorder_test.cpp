@@ -40,9 +40,9 @@ struct ListenerLog : RecorderListener {
 
 class RecorderTest : public ::testing::Test {
 protected:
-    RecorderTest() : recorder(dir.path(), [this](std::span<const uint8_t> b) {
-        fed.emplace_back(b.begin(), b.end());
-    }) {
+    RecorderTest()
+        : recorder(dir.path(),
+                   [this](std::span<const uint8_t> b) { fed.emplace_back(b.begin(), b.end()); }) {
         recorder.SetListener(&listener);
     }
 
@@ -251,6 +251,36 @@ TEST_F(RecorderTest, ReplayFeedsAPacketSplitAcrossRecords) {
     EXPECT_EQ(link.telemetry.roll, 300);
     EXPECT_EQ(link.telemetry.pitch, -200);
     EXPECT_EQ(link.telemetry.yaw, 3000);
+}
+
+TEST_F(RecorderTest, RecordsWhatTheLinkReceivesAndReplaysItIntoAnotherLink) {
+    TLink live;
+    LogRecorder station(dir.path(), [&live](std::span<const uint8_t> b) { live.Feed(b); });
+    live.SetRecorder(&station);
+    station.Record();
+    Bytes gps = EncodeFrame(34, {3, 7, 12, 0x21, 0x3B, 0xA9, 0x6B, 0x16, 0x6B, 0xF1, 0xC8, 0, 150});
+    Bytes power = EncodeFrame(36, {0, 126, 0, 15, 1, 94, 0, 50, 0xFF, 0xBA});
+    live.Feed(Bytes(gps.begin(), gps.begin() + 9));
+    station.Tick();
+    live.Feed(Bytes(gps.begin() + 9, gps.end()));
+    live.Feed(power);
+    station.Tick();
+    station.Tick();
+    station.Stop();
+    const TTelemetry recorded = live.telemetry;
+
+    TLink replay;
+    LogRecorder player(dir.path(), [&replay](std::span<const uint8_t> b) { replay.Feed(b); });
+    replay.SetRecorder(&player);
+    player.Open(station.file_name());
+    EXPECT_EQ(player.record_count(), 2);  // the last record is never played from a file
+    player.Play();
+    EXPECT_TRUE(player.Playing());
+    for (int i = 0; i < 3; ++i) player.Tick();
+    EXPECT_EQ(player.display().status, "EOF");
+    EXPECT_EQ(replay.telemetry, recorded);
+    EXPECT_EQ(replay.telemetry.sats, 7);
+    EXPECT_EQ(replay.telemetry.Vbat1, 126);
 }
 
 TEST_F(RecorderTest, SeekingNeedsPausedPlaybackOfMoreThanTwentyRecords) {

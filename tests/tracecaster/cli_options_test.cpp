@@ -16,8 +16,8 @@ bool Parse(std::vector<std::string_view> args, CliOptions& options, std::string&
 }
 
 bool SameGroups(const ColumnGroups& a, const ColumnGroups& b) {
-    return a.att == b.att && a.rci == b.rci && a.rco == b.rco && a.nav == b.nav &&
-           a.gps == b.gps && a.raw == b.raw && a.pow == b.pow && a.dbg == b.dbg;
+    return a.att == b.att && a.rci == b.rci && a.rco == b.rco && a.nav == b.nav && a.gps == b.gps &&
+           a.raw == b.raw && a.pow == b.pow && a.dbg == b.dbg;
 }
 
 TEST(CliOptions, DefaultsAreTheWindowsDefaults) {

@@ -87,8 +87,8 @@ TEST(ConvertLog, FixtureWithEveryGroupKmlAndTerminal) {
 TEST(ConvertLog, AttitudeOnlyByDefault) {
     TempFolder dir;
     auto lines = Lines(Convert(MakeLog(dir, 4), ConvertOptions{}));
-    EXPECT_EQ(lines, (std::vector<std::string>{"time_sec;roll;pitch;yaw;", "0;0;0;0;",
-                                               "0.1;0;0;0;", "0.2;0;0;0;"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"time_sec;roll;pitch;yaw;", "0;0;0;0;", "0.1;0;0;0;",
+                                               "0.2;0;0;0;"}));
 }
 
 TEST(ConvertLog, OneRecordGivesOnlyTheHeader) {
@@ -100,7 +100,7 @@ TEST(ConvertLog, RateDivisorsPickEveryNthRecord) {
     TempFolder dir;
     auto log = MakeLog(dir, 201);  // 200 counted records
     const std::pair<size_t, const char*> second_line[] = {
-        {1, "0.1;0;0;0;"}, {2, "0.2;0;0;0;"}, {5, "0.5;0;0;0;"}, {10, "1;0;0;0;"},
+        {1, "0.1;0;0;0;"}, {2, "0.2;0;0;0;"}, {5, "0.5;0;0;0;"},  {10, "1;0;0;0;"},
         {20, "2;0;0;0;"},  {50, "5;0;0;0;"},  {100, "10;0;0;0;"},
     };
     ASSERT_EQ(std::size(second_line), kRateItems.size());
@@ -116,8 +116,8 @@ TEST(ConvertLog, RateDivisorsPickEveryNthRecord) {
     ConvertOptions one;
     one.rate_divisor = 9;
     auto lines = Lines(Convert(MakeLog(dir, 26), one));  // 25 counted records
-    EXPECT_EQ(lines, (std::vector<std::string>{"time_sec;roll;pitch;yaw;", "0;0;0;0;",
-                                               "1;0;0;0;", "2;0;0;0;"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"time_sec;roll;pitch;yaw;", "0;0;0;0;", "1;0;0;0;",
+                                               "2;0;0;0;"}));
 }
 
 Bytes Gps(int32_t lat, int32_t lon, int16_t alt) {
@@ -141,8 +141,13 @@ TEST(ConvertLog, KmlPointsOnlyForNewNonZeroPositionsOfWrittenLines) {
 
     // Records 1 and 2 move the vehicle, 3 only climbs, 4 sets a zero latitude.
     auto log = MakeLog(dir, 7,
-                       {{}, Gps(10000000, 20000000, 5), Gps(10000010, 20000000, 7),
-                        Gps(10000010, 20000000, 8), Gps(0, 20000000, 8), {}, {}});
+                       {{},
+                        Gps(10000000, 20000000, 5),
+                        Gps(10000010, 20000000, 7),
+                        Gps(10000010, 20000000, 8),
+                        Gps(0, 20000000, 8),
+                        {},
+                        {}});
     Convert(log, o, &kml);
     EXPECT_EQ(kml, std::string(kKmlHeader) + "2,1,5\n2,1.000001,7\n" + std::string(kKmlFooter));
 
@@ -184,17 +189,16 @@ TEST(ConvertLog, DebugCountBeyondTheFrameUsesOnlyValuesPresent) {
         std::memcpy(b, &f, 4);
         nine.insert(nine.end(), b, b + 4);
     }
-    auto lines = Lines(Convert(MakeLog(dir, 4, {EncodeFrame(50, two), EncodeFrame(50, nine),
-                                                EncodeFrame(50, {})}),
-                               o));
+    auto lines = Lines(Convert(
+        MakeLog(dir, 4, {EncodeFrame(50, two), EncodeFrame(50, nine), EncodeFrame(50, {})}), o));
     EXPECT_EQ(lines[2], "0.1;1;-2;0;0;0;0;0;0;");
     EXPECT_EQ(lines[3], "0.2;1;2;3;4;5;6;7;8;");
 }
 
 TEST(ConvertLog, ShortFramesChangeNothing) {
     TempFolder dir;
-    auto lines = Lines(Convert(MakeLog(dir, 3, {EncodeFrame(32, {0, 10, 0, 20, 0})}),
-                               ConvertOptions{}));
+    auto lines =
+        Lines(Convert(MakeLog(dir, 3, {EncodeFrame(32, {0, 10, 0, 20, 0})}), ConvertOptions{}));
     EXPECT_EQ(lines[2], "0.1;0;0;0;");
 }
 

@@ -49,9 +49,9 @@ TEST_F(ConverterWindowTest, StartsWithTheDefaults) {
     EXPECT_EQ(items, (QStringList{"10", "5", "2", "1", "1/2", "1/5", "1/10"}));
     EXPECT_EQ(form.ComboBox1->currentIndex(), 0);
     const std::pair<const char*, const char*> boxes[] = {
-        {"c_att", "Attitude"}, {"c_rci", "RC input"},    {"c_rco", "Servo out"},
-        {"c_nav", "Navigation"}, {"c_gps", "GPS"},       {"c_raw", "RAW sensors"},
-        {"c_pow", "Power"},    {"c_dbg", "Debug"},       {"c_kml", "create KML file"},
+        {"c_att", "Attitude"},   {"c_rci", "RC input"}, {"c_rco", "Servo out"},
+        {"c_nav", "Navigation"}, {"c_gps", "GPS"},      {"c_raw", "RAW sensors"},
+        {"c_pow", "Power"},      {"c_dbg", "Debug"},    {"c_kml", "create KML file"},
         {"c_log", "Terminal"},
     };
     for (const auto& [name, text] : boxes) {
