@@ -1,74 +1,104 @@
 #include "flightlog/log_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace sky {
 namespace {
-constexpr size_t kStdioBufferSize = 64 * 1024;
-}
+// Room for the largest record a header can announce, so any payload can be
+// handed out in one piece; reads from the file are this large.
+constexpr size_t kBufferSize = 128 * 1024;
+}  // namespace
 
-LogReader::LogReader(std::FILE* file) { Adopt(file); }
+LogReader::LogReader(int fd) { Adopt(fd); }
 
 LogReader::~LogReader() { Close(); }
 
 bool LogReader::Open(const std::filesystem::path& path) {
     Close();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);  // folders and devices are not logs
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);  // folders and devices are not logs
         return false;
     }
-    Adopt(file);
+    Adopt(fd);
     return true;
 }
 
-void LogReader::Adopt(std::FILE* file) {
-    file_ = file;
-    if (file_ == nullptr) return;
-    // Logs are read front to back in small pieces; a large stdio buffer turns
-    // that into few system calls.
-    stdio_buffer_ = std::make_unique_for_overwrite<char[]>(kStdioBufferSize);
-    std::setvbuf(file_, stdio_buffer_.get(), _IOFBF, kStdioBufferSize);
+void LogReader::Adopt(int fd) {
+    fd_ = fd;
     size_ = 0;
-    if (fseeko(file_, 0, SEEK_END) == 0) {
-        off_t end = ftello(file_);
-        if (end > 0) size_ = static_cast<uint64_t>(end);
-    }
+    if (fd_ < 0) return;
+    struct stat info;
+    if (fstat(fd_, &info) == 0 && info.st_size > 0) size_ = static_cast<uint64_t>(info.st_size);
+    buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kBufferSize);
     Rewind();
 }
 
 void LogReader::Close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
     size_ = 0;
-    stdio_buffer_.reset();
+    buffer_.reset();
+    Rewind();
 }
 
 void LogReader::Rewind() {
-    if (file_ != nullptr) fseeko(file_, 0, SEEK_SET);
+    file_pos_ = 0;
+    begin_ = end_ = 0;
 }
 
-bool LogReader::ReadHeader(LogRecordHeader& header) {
-    uint8_t bytes[kLogHeaderSize];
-    if (!ReadPayload(bytes)) return false;
-    header = DecodeLogHeader(bytes);
+bool LogReader::Fill(size_t n) {
+    if (Available() >= n) return true;
+    if (fd_ < 0 || n > kBufferSize) return false;
+    std::memmove(buffer_.get(), buffer_.get() + begin_, Available());
+    end_ -= begin_;
+    begin_ = 0;
+    while (end_ < n) {
+        ssize_t got =
+            pread(fd_, buffer_.get() + end_, kBufferSize - end_, static_cast<off_t>(file_pos_));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        end_ += static_cast<size_t>(got);
+        file_pos_ += static_cast<uint64_t>(got);
+    }
     return true;
 }
 
+bool LogReader::ReadHeader(LogRecordHeader& header) {
+    if (!Fill(kLogHeaderSize)) return false;
+    header = DecodeLogHeader(buffer_.get() + begin_);
+    begin_ += kLogHeaderSize;
+    return true;
+}
+
+const uint8_t* LogReader::ViewPayload(size_t n) {
+    if (!Fill(n)) return nullptr;
+    const uint8_t* at = buffer_.get() + begin_;
+    begin_ += n;
+    return at;
+}
+
 bool LogReader::ReadPayload(std::span<uint8_t> out) {
-    if (file_ == nullptr) return false;
-    return std::fread(out.data(), 1, out.size(), file_) == out.size();
+    const uint8_t* at = ViewPayload(out.size());
+    if (at == nullptr) return false;
+    std::memcpy(out.data(), at, out.size());
+    return true;
 }
 
 bool LogReader::Skip(size_t n) {
-    uint8_t scratch[4096];
     while (n > 0) {
-        size_t piece = n < sizeof scratch ? n : sizeof scratch;
-        if (!ReadPayload({scratch, piece})) return false;
+        if (Available() == 0 && !Fill(1)) return false;
+        size_t piece = std::min(n, Available());
+        begin_ += piece;
         n -= piece;
     }
     return true;

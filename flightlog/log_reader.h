@@ -4,7 +4,6 @@
 // of the file reads as a failure, never as bytes from elsewhere.
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,16 +16,16 @@ namespace sky {
 class LogReader {
 public:
     LogReader() = default;
-    // Takes over an already open stream (for example one over memory).
-    explicit LogReader(std::FILE* file);
+    // Takes over an already open file descriptor (for example of a memory file).
+    explicit LogReader(int fd);
     ~LogReader();
     LogReader(const LogReader&) = delete;
     LogReader& operator=(const LogReader&) = delete;
 
-    // Opens for reading; false when the file cannot be opened.
+    // Opens a regular file for reading; false when it cannot be opened.
     bool Open(const std::filesystem::path& path);
     void Close();
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return fd_ >= 0; }
 
     // Size in bytes, taken when the file was opened.
     uint64_t size() const { return size_; }
@@ -38,7 +37,10 @@ public:
     bool ReadHeader(LogRecordHeader& header);
     // Reads exactly out.size() payload bytes; false when the file ends first.
     bool ReadPayload(std::span<uint8_t> out);
-    // Passes over n bytes by reading them; false when the file ends first.
+    // The next n bytes (n up to 65535, a whole payload) without copying them;
+    // valid until the next call. Null when the file ends first.
+    const uint8_t* ViewPayload(size_t n);
+    // Passes over n bytes; false when the file ends first.
     bool Skip(size_t n);
 
     // Positions the reader at record k by walking k headers from offset 0
@@ -46,11 +48,16 @@ public:
     bool SeekToRecord(int32_t k);
 
 private:
-    void Adopt(std::FILE* file);
+    void Adopt(int fd);
+    // Makes at least n unread bytes available in the buffer, if the file has them.
+    bool Fill(size_t n);
+    size_t Available() const { return end_ - begin_; }
 
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     uint64_t size_ = 0;
-    std::unique_ptr<char[]> stdio_buffer_;
+    uint64_t file_pos_ = 0;  // where the next read from the file starts
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t begin_ = 0, end_ = 0;  // unread bytes are buffer_[begin_, end_)
 };
 
 // The counting scan: records that pass the marker and size tests and end

@@ -1,6 +1,5 @@
 #include "tracecaster/convert_log.h"
 
-#include <array>
 #include <optional>
 
 #include "flightlog/log_format.h"
@@ -43,7 +42,6 @@ ConvertStatus ConvertRecords(LogReader& log, int32_t record_count, const Convert
     if (kml) kml->Append(kKmlHeader);
 
     ConvertStatus status = ConvertStatus::finished;
-    std::array<uint8_t, kRecordBufferSize> payload;
     log.Rewind();
     for (int32_t i = 0; i < record_count; ++i) {
         LogRecordHeader header;
@@ -66,14 +64,17 @@ ConvertStatus ConvertRecords(LogReader& log, int32_t record_count, const Convert
             counter = 0;
         }
         if (header.length != 0) {
-            if (header.TotalSize() > kConverterMaxRecordSize ||
-                !log.ReadPayload({payload.data(), header.length})) {
+            const uint8_t* bytes = header.TotalSize() <= kConverterMaxRecordSize
+                                       ? log.ViewPayload(header.length)
+                                       : nullptr;
+            if (bytes == nullptr) {
                 status = ConvertStatus::corrupt;
                 break;
             }
-            decoder.Feed({payload.data(), header.length});
-            if (progress)
+            decoder.Feed({bytes, header.length});
+            if (progress) {
                 progress(static_cast<int>(int64_t{i} * 100 / (int64_t{record_count} + 1)));
+            }
         }
     }
 
