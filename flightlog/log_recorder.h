@@ -7,7 +7,9 @@
 // Recording: the bytes offered during one tick become one log record. A
 // record holds at most 997 payload bytes (the most both readers accept);
 // bytes beyond that wait, in order, for the next tick's record, so there is
-// still exactly one record per tick and the time base holds.
+// still exactly one record per tick and the time base holds. Stop writes
+// nothing more: bytes offered since the last tick, and any still waiting,
+// are not written.
 //
 // Playing: each tick reads the next record and hands its payload to the feed
 // callback, which the station points at the link's receiver. While Playing()

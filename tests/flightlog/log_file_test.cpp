@@ -133,6 +133,31 @@ TEST(LogReader, ReadsSequentiallyAndSeeksByWalkingHeaders) {
     EXPECT_FALSE(reader.SeekToRecord(6));
 }
 
+TEST(LogReader, RecordsAcrossManyBufferFills) {
+    TempFolder dir;
+    Bytes log;
+    for (int i = 0; i < 400; ++i) AppendRecord(log, Bytes(900 + i % 7, static_cast<uint8_t>(i)));
+    AppendRecord(log, Bytes(0xFFFF, 0xEE));  // the largest record a header can announce
+    AppendRecord(log, {1});
+    WriteFile(dir / "big.qlog", log);
+    EXPECT_EQ(CountLogRecords(dir / "big.qlog", kPlayerMaxRecordSize), 400);
+    EXPECT_EQ(CountLogRecords(dir / "big.qlog", 0x10002), 401);
+    LogReader reader;
+    ASSERT_TRUE(reader.Open(dir / "big.qlog"));
+    LogRecordHeader header;
+    for (int i = 0; i < 401; ++i) {
+        ASSERT_TRUE(reader.ReadHeader(header));
+        const uint8_t* payload = reader.ViewPayload(header.length);
+        ASSERT_NE(payload, nullptr);
+        uint8_t want = i < 400 ? static_cast<uint8_t>(i) : 0xEE;
+        EXPECT_EQ(payload[0], want);
+        EXPECT_EQ(payload[header.length - 1], want);
+    }
+    ASSERT_TRUE(reader.SeekToRecord(401));
+    ASSERT_TRUE(reader.ReadHeader(header));
+    EXPECT_EQ(header.length, 1);
+}
+
 TEST(LogReader, ReadsStopAtTheEndOfTheFile) {
     TempFolder dir;
     WriteFile(dir / "t.qlog", {0x55, 0, 9, 1, 2});
