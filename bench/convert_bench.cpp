@@ -116,12 +116,16 @@ sky::ConvertOptions Everything() {
     return o;
 }
 
-void BM_ConvertHour(benchmark::State& state) {
+// The command line's work: count the records, then convert them. With
+// `counted`, the count is taken once beforehand, as the window does when the
+// log is chosen, and only the conversion is timed.
+void ConvertHour(benchmark::State& state, bool counted) {
     const auto& log = HourLog();
     const auto base =
         std::filesystem::temp_directory_path() / ("convert_bench_out_" + std::to_string(getpid()));
+    auto count = sky::CountLogRecords(log, sky::kConverterMaxRecordSize);
     for (auto _ : state) {
-        auto count = sky::CountLogRecords(log, sky::kConverterMaxRecordSize);
+        if (!counted) count = sky::CountLogRecords(log, sky::kConverterMaxRecordSize);
         auto status = sky::ConvertLog(log, *count, base, Everything());
         if (*count != kHourRecords || status != sky::ConvertStatus::finished) {
             state.SkipWithError("conversion failed");
@@ -133,7 +137,12 @@ void BM_ConvertHour(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kHourRecords);
     for (const char* suffix : {".csv", ".kml"}) std::filesystem::remove(base.string() + suffix);
 }
+
+void BM_ConvertHour(benchmark::State& state) { ConvertHour(state, false); }
 BENCHMARK(BM_ConvertHour)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertHourCounted(benchmark::State& state) { ConvertHour(state, true); }
+BENCHMARK(BM_ConvertHourCounted)->Unit(benchmark::kMillisecond);
 
 // The floor: the same numbers formatted the same way into memory.
 void BM_FormatFloor(benchmark::State& state) {

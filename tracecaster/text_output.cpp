@@ -9,6 +9,11 @@ FileSink::~FileSink() { Close(); }
 
 bool FileSink::Create(const std::filesystem::path& path) {
     Close();
+    // An old output is replaced by a new file rather than cut to zero and
+    // rewritten: file systems flush a truncated file on close, which would
+    // make every repeated conversion wait for the disk.
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
     file_ = std::fopen(path.c_str(), "wb");
     return file_ != nullptr;
 }
