@@ -1,0 +1,243 @@
+#include "flightlog/log_recorder.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace sky {
+
+LogRecorder::LogRecorder(std::filesystem::path folder, Feed feed)
+    : folder_(std::move(folder)), feed_(std::move(feed)), file_name_(folder_ / "current.qlog") {}
+
+void LogRecorder::OfferBytes(std::span<const uint8_t> bytes) {
+    if (mode_ != RecorderMode::recording || bytes.empty()) return;
+    size_t room = backlog_.empty() ? kRecordPayloadLimit - collected_ : 0;
+    size_t now = std::min(room, bytes.size());
+    std::copy_n(bytes.data(), now, buffer_.data() + kLogHeaderSize + collected_);
+    collected_ = static_cast<uint16_t>(collected_ + now);
+    auto rest = bytes.subspan(now);
+    size_t keep = std::min(rest.size(), kBacklogLimit - backlog_.size());
+    backlog_.insert(backlog_.end(), rest.begin(), rest.begin() + keep);
+    dropped_bytes_ += rest.size() - keep;
+}
+
+void LogRecorder::Tick() {
+    if (mode_ == RecorderMode::recording) TickRecording();
+    if (mode_ == RecorderMode::playing) TickPlaying();
+}
+
+void LogRecorder::TickRecording() {
+    if (paused_) {
+        collected_ = 0;
+        backlog_.clear();  // what arrives while paused is not kept
+        return;
+    }
+    // A record that cannot be written is not reported; the next tick goes on.
+    writer_.Append({buffer_.data() + kLogHeaderSize, collected_});
+    // Bytes that did not fit in this record open the next one.
+    size_t carry = std::min(backlog_.size(), kRecordPayloadLimit);
+    std::copy_n(backlog_.begin(), carry, buffer_.begin() + kLogHeaderSize);
+    backlog_.erase(backlog_.begin(), backlog_.begin() + static_cast<std::ptrdiff_t>(carry));
+    collected_ = static_cast<uint16_t>(carry);
+    ++written_;
+    SetTrackMax(written_);
+    display_.track_position = written_;
+    display_.current_time = written_;
+    display_.total_time = written_;
+    Changed();
+    Show();
+}
+
+void LogRecorder::TickPlaying() {
+    if (play_index_ >= record_count_) {
+        EndPlayback("EOF");
+        return;
+    }
+    if (paused_) return;
+    LogRecordHeader header;
+    // The count was taken when the file was chosen; a file changed since then
+    // may end early or hold a record too big to play: both end the replay.
+    if (!reader_.ReadHeader(header) || !header.HasMarker() ||
+        header.TotalSize() > kPlayerMaxRecordSize) {
+        EndPlayback("logfile corrupt");
+        return;
+    }
+    display_.track_position = play_index_;
+    if (header.length != 0) {
+        std::span<uint8_t> payload(buffer_.data() + kLogHeaderSize, header.length);
+        if (!reader_.ReadPayload(payload)) {
+            EndPlayback("logfile corrupt");
+            return;
+        }
+        feed_(payload);
+        Show();
+    }
+    display_.current_time = play_index_;
+    ++play_index_;
+    Changed();
+}
+
+void LogRecorder::EndPlayback(const char* status) {
+    display_.status = status;
+    reader_.Close();
+    mode_ = RecorderMode::idle;
+    // A replay that ends while paused must not leave the pause behind: Play or
+    // Record would then only clear it and report a state that is not running.
+    paused_ = false;
+    EnableAll();
+    Changed();
+}
+
+void LogRecorder::Record() {
+    if (mode_ == RecorderMode::playing) return;
+    if (mode_ == RecorderMode::recording && !paused_) return;
+    if (paused_) {
+        paused_ = false;
+        display_.status = "REC";
+        Changed();
+        return;
+    }
+    if (!StartRecordingFile()) {
+        display_.status = "Cannot create log file";
+        Changed();
+        return;
+    }
+    SetButtons({kOpenButton, kPlayButton, kRewindButton, kForwardButton}, false);
+    SetButtons({kPauseButton, kRecordButton}, true);
+    display_.status = "REC";
+    display_.tick_spacing = 10;
+    display_.track_position = 0;
+    display_.track_max = 1;
+    mode_ = RecorderMode::recording;
+    written_ = 0;
+    collected_ = 0;
+    backlog_.clear();
+    display_.file_label = file_name_.filename().string();
+    Changed();
+}
+
+bool LogRecorder::StartRecordingFile() {
+    // The first free name from the stored number on; creating it exclusively
+    // means an existing log is never replaced, even one made meanwhile.
+    for (;;) {
+        std::filesystem::path name = folder_ / LogFileName(log_number_);
+        switch (writer_.CreateNew(name)) {
+            case LogWriter::CreateResult::created:
+                file_name_ = name;
+                return true;
+            case LogWriter::CreateResult::exists:
+                ++log_number_;
+                break;
+            case LogWriter::CreateResult::failed:
+                return false;
+        }
+    }
+}
+
+void LogRecorder::Stop() {
+    if (mode_ == RecorderMode::idle) return;
+    paused_ = false;
+    if (mode_ == RecorderMode::recording) {
+        record_count_ = written_;
+        writer_.Close();
+        ++log_number_;
+        collected_ = 0;  // bytes since the last tick are not written
+        backlog_.clear();
+    } else {
+        reader_.Close();
+    }
+    mode_ = RecorderMode::idle;
+    EnableAll();
+    display_.status = "Ready";
+    display_.track_position = 0;
+    Changed();
+}
+
+void LogRecorder::Open(const std::filesystem::path& file) {
+    if (mode_ != RecorderMode::idle) return;
+    file_name_ = file;
+    LogReader reader;
+    if (!reader.Open(file) || reader.size() < kLogHeaderSize) {
+        display_.status = "Invalid file";
+        Changed();
+        return;
+    }
+    record_count_ = CountLogRecords(reader, kPlayerMaxRecordSize);
+    SetTrackMax(record_count_);
+    display_.track_position = 0;
+    display_.total_time = record_count_;
+    written_ = 0;
+    display_.status = "File Loaded";
+    display_.file_label = file.filename().string();
+    Changed();
+}
+
+void LogRecorder::Play() {
+    if (mode_ == RecorderMode::recording) return;
+    if (mode_ == RecorderMode::playing && !paused_) return;
+    if (paused_) {
+        paused_ = false;
+        display_.status = "Play";
+        Changed();
+        return;
+    }
+    SetButtons({kOpenButton, kRecordButton, kRewindButton, kForwardButton}, false);
+    if (reader_.Open(file_name_) && reader_.size() >= kLogHeaderSize) {
+        play_index_ = 0;
+        display_.status = "Play";
+        display_.file_label = file_name_.filename().string();
+        mode_ = RecorderMode::playing;
+    } else {
+        display_.status = "Invalid file";
+        reader_.Close();
+        SetButtons(
+            {kOpenButton, kPauseButton, kPlayButton, kRecordButton, kRewindButton, kForwardButton},
+            true);
+        mode_ = RecorderMode::idle;
+    }
+    Changed();
+}
+
+void LogRecorder::Pause() {
+    if (mode_ == RecorderMode::idle) return;
+    paused_ = true;
+    display_.status = "Paused";
+    Changed();
+}
+
+void LogRecorder::TrackBarChanged(int32_t position) {
+    display_.track_position = position;
+    if (mode_ != RecorderMode::playing || !paused_ || display_.track_max < kMinSeekableRecords) {
+        return;
+    }
+    int32_t target =
+        position >= display_.track_max ? display_.track_max - 1 : std::max(0, position);
+    // A walk that runs off a file changed since it was counted leaves the
+    // reader at its end, and the next tick reports the file as corrupt.
+    reader_.SeekToRecord(target);
+    display_.current_time = target;
+    play_index_ = target;
+    Changed();
+}
+
+void LogRecorder::SetTrackMax(int32_t max) {
+    display_.track_max = max;
+    if (max > 1000) display_.tick_spacing = 100;
+    if (max > 10000) display_.tick_spacing = 1000;
+    if (max > 100000) display_.tick_spacing = 10000;
+}
+
+void LogRecorder::SetButtons(std::initializer_list<RecorderButton> buttons, bool enabled) {
+    for (RecorderButton b : buttons) display_.enabled[b] = enabled;
+}
+
+void LogRecorder::EnableAll() { display_.enabled.fill(true); }
+
+void LogRecorder::Changed() {
+    if (listener_ != nullptr) listener_->OnRecorderChanged();
+}
+
+void LogRecorder::Show() {
+    if (listener_ != nullptr) listener_->OnRecorderShow();
+}
+
+}  // namespace sky

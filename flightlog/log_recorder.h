@@ -1,0 +1,144 @@
+#pragma once
+// The flight data recorder and player. One instance lives for the whole
+// program; the receiver offers it every byte (ByteTap), the main window's
+// 100 ms timer calls Tick, and the "Flight Data Recorder" window calls the
+// button handlers and shows display().
+//
+// Recording: the bytes offered during one tick become one log record. A
+// record holds at most 997 payload bytes (the most both readers accept);
+// bytes beyond that wait, in order, for the next tick's record, so there is
+// still exactly one record per tick and the time base holds. Stop writes
+// nothing more: bytes offered since the last tick, and any still waiting,
+// are not written.
+//
+// Playing: each tick reads the next record and hands its payload to the feed
+// callback, which the station points at the link's receiver. While Playing()
+// is true the serial path must drop the bytes it reads from the port, so the
+// live link cannot mix with the replay.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "flightlog/log_format.h"
+#include "flightlog/log_reader.h"
+#include "flightlog/log_writer.h"
+#include "link/frame_receiver.h"
+
+namespace sky {
+
+enum class RecorderMode { idle, playing, recording };
+
+// The seven buttons of the recorder window, in the order of their enable flags.
+enum RecorderButton {
+    kOpenButton,
+    kPauseButton,
+    kPlayButton,
+    kStopButton,
+    kRecordButton,
+    kRewindButton,
+    kForwardButton,
+    kRecorderButtonCount
+};
+
+// Everything the recorder window shows; times are in records (tenths of a second).
+struct TRecorderDisplay {
+    std::string status = "Ready";  // Label3
+    std::string file_label;        // Label4: file name without its folder
+    int32_t current_time = 0;      // Label5
+    int32_t total_time = 0;        // Label1
+    int32_t track_max = 0;
+    int32_t track_position = 0;
+    int32_t tick_spacing = 10;
+    std::array<bool, kRecorderButtonCount> enabled{true, true, true, true, true, true, true};
+};
+
+// Told after every change of the display, and when a written or played record
+// should bring the recorder window back into view.
+class RecorderListener {
+public:
+    virtual ~RecorderListener() = default;
+    virtual void OnRecorderChanged() = 0;
+    virtual void OnRecorderShow() = 0;
+};
+
+class LogRecorder : public ByteTap {
+public:
+    using Feed = std::function<void(std::span<const uint8_t>)>;
+
+    static constexpr int32_t kMinSeekableRecords = 21;
+    // Bytes kept for later records when more arrive than records can carry;
+    // a sustained overload beyond this is dropped and counted.
+    static constexpr size_t kBacklogLimit = 4 * 1024 * 1024;
+
+    // folder: where new logs are created (the working folder). feed: where
+    // replayed bytes go (the station's receiver).
+    LogRecorder(std::filesystem::path folder, Feed feed);
+
+    void SetListener(RecorderListener* listener) { listener_ = listener; }
+
+    // Collects the bytes while recording; ignores them otherwise.
+    void OfferBytes(std::span<const uint8_t> bytes) override;
+
+    // The replay gate: true while a log is played, paused or not.
+    bool Playing() const { return mode_ == RecorderMode::playing; }
+
+    // One recorder or player step; called every 100 ms.
+    void Tick();
+
+    void Record();                                 // BitBtn7
+    void Stop();                                   // BitBtn4
+    void Play();                                   // BitBtn2
+    void Pause();                                  // BitBtn3
+    void Open(const std::filesystem::path& file);  // BitBtn6, after the dialog
+    void TrackBarChanged(int32_t position);        // TrackBar1, seeking
+
+    RecorderMode mode() const { return mode_; }
+    bool paused() const { return paused_; }
+    const std::filesystem::path& file_name() const { return file_name_; }
+    int32_t record_count() const { return record_count_; }
+    int32_t play_index() const { return play_index_; }
+    int32_t written() const { return written_; }
+    size_t dropped_bytes() const { return dropped_bytes_; }
+    const TRecorderDisplay& display() const { return display_; }
+
+    // The next log number (setting Logfile_num); the station loads and saves it.
+    int32_t log_number() const { return log_number_; }
+    void SetLogNumber(int32_t n) { log_number_ = n; }
+
+private:
+    void TickRecording();
+    void TickPlaying();
+    bool StartRecordingFile();
+    void EndPlayback(const char* status);
+    void SetTrackMax(int32_t max);
+    void SetButtons(std::initializer_list<RecorderButton> buttons, bool enabled);
+    void EnableAll();
+    void Changed();
+    void Show();
+
+    std::filesystem::path folder_;
+    Feed feed_;
+    RecorderListener* listener_ = nullptr;
+
+    RecorderMode mode_ = RecorderMode::idle;
+    bool paused_ = false;
+    std::filesystem::path file_name_;
+    LogReader reader_;
+    LogWriter writer_;
+    int32_t record_count_ = 0;
+    int32_t play_index_ = 0;
+    int32_t written_ = 0;
+    uint16_t collected_ = 0;
+    std::array<uint8_t, kRecordBufferSize> buffer_{};
+    std::vector<uint8_t> backlog_;  // bytes waiting for a later record
+    size_t dropped_bytes_ = 0;
+    int32_t log_number_ = 1;
+    TRecorderDisplay display_;
+};
+
+}  // namespace sky

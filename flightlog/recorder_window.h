@@ -1,0 +1,62 @@
+#pragma once
+// "Flight Data Recorder" (TForm7): the buttons and track bar of the recorder
+// and player. The state machine is LogRecorder; this window forwards its
+// controls to it and shows its display after every change.
+
+#include <QWidget>
+#include <functional>
+
+#include "flightlog/log_recorder.h"
+
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace sky {
+
+class TForm7 : public QWidget, private RecorderListener {
+    Q_OBJECT
+public:
+    // Runs the open dialog; returns the chosen file or an empty text.
+    using LogChooser = std::function<QString(QWidget* parent)>;
+
+    static QString ChooseLogFile(QWidget* parent);
+
+    explicit TForm7(LogRecorder& recorder, QWidget* parent = nullptr,
+                    LogChooser choose_log = &TForm7::ChooseLogFile);
+    ~TForm7() override;
+
+    QPushButton* BitBtn1;  // rewind (no action)
+    QPushButton* BitBtn2;  // play
+    QPushButton* BitBtn3;  // pause
+    QPushButton* BitBtn4;  // stop
+    QPushButton* BitBtn5;  // fast-forward (no action)
+    QPushButton* BitBtn6;  // open
+    QPushButton* BitBtn7;  // record
+    QSlider* TrackBar1;
+    QLabel* Label1;  // total time
+    QLabel* Label3;  // status
+    QLabel* Label4;  // file name
+    QLabel* Label5;  // current time
+
+    void BitBtn6Click();
+    void BitBtn3Click();
+    void BitBtn2Click();
+    void BitBtn4Click();
+    void BitBtn7Click();
+    void TrackBar1Change(int position);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildControls();
+    void OnRecorderChanged() override;
+    void OnRecorderShow() override;
+
+    LogRecorder& recorder_;
+    LogChooser choose_log_;
+    bool placed_ = false;
+};
+
+}  // namespace sky

@@ -1,0 +1,361 @@
+#include "flightlog/log_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include "link/capture_port.h"
+#include "link/link.h"
+#include "tests/flightlog/temp_folder.h"
+
+namespace sky {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testing::AppendRecord;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::WriteFile;
+
+// Splits a log file into its record payloads.
+std::vector<Bytes> Records(const std::filesystem::path& path) {
+    Bytes log = ReadFile(path);
+    std::vector<Bytes> records;
+    size_t at = 0;
+    while (at + 3 <= log.size()) {
+        EXPECT_EQ(log[at], 0x55);
+        size_t length = log[at + 1] << 8 | log[at + 2];
+        EXPECT_LE(at + 3 + length, log.size());
+        records.emplace_back(log.begin() + at + 3, log.begin() + at + 3 + length);
+        at += 3 + length;
+    }
+    EXPECT_EQ(at, log.size());
+    return records;
+}
+
+struct ListenerLog : RecorderListener {
+    int changes = 0;
+    int shows = 0;
+    void OnRecorderChanged() override { ++changes; }
+    void OnRecorderShow() override { ++shows; }
+};
+
+class RecorderTest : public ::testing::Test {
+protected:
+    RecorderTest()
+        : recorder(dir.path(),
+                   [this](std::span<const uint8_t> b) { fed.emplace_back(b.begin(), b.end()); }) {
+        recorder.SetListener(&listener);
+    }
+
+    void Offer(const Bytes& b) { recorder.OfferBytes(b); }
+    // A log of n records, record i holding the single byte i.
+    std::filesystem::path MakeLog(const std::string& name, int n) {
+        Bytes log;
+        for (int i = 0; i < n; ++i) AppendRecord(log, {static_cast<uint8_t>(i)});
+        WriteFile(dir / name, log);
+        return dir / name;
+    }
+
+    TempFolder dir;
+    std::vector<Bytes> fed;
+    ListenerLog listener;
+    LogRecorder recorder;
+};
+
+TEST_F(RecorderTest, OneRecordPerTickIncludingSilentTicks) {
+    recorder.Record();
+    EXPECT_EQ(recorder.mode(), RecorderMode::recording);
+    EXPECT_EQ(recorder.display().status, "REC");
+    EXPECT_EQ(recorder.display().file_label, "log_1.qlog");
+    Offer({1, 2});
+    Offer({3});
+    recorder.Tick();
+    recorder.Tick();
+    Offer({4});
+    recorder.Tick();
+    EXPECT_EQ(Records(dir / "log_1.qlog"), (std::vector<Bytes>{{1, 2, 3}, {}, {4}}));
+    EXPECT_EQ(recorder.written(), 3);
+    EXPECT_EQ(recorder.display().track_max, 3);
+    EXPECT_EQ(recorder.display().track_position, 3);
+    EXPECT_EQ(recorder.display().current_time, 3);
+    EXPECT_EQ(listener.shows, 3);
+
+    Offer({9, 9});  // since the last tick: not written
+    recorder.Stop();
+    EXPECT_EQ(recorder.mode(), RecorderMode::idle);
+    EXPECT_EQ(recorder.display().status, "Ready");
+    EXPECT_EQ(recorder.record_count(), 3);
+    EXPECT_EQ(Records(dir / "log_1.qlog").size(), 3u);
+}
+
+TEST_F(RecorderTest, ButtonsFollowTheMode) {
+    using E = std::array<bool, kRecorderButtonCount>;
+    // Open, Pause, Play, Stop, Record, rewind, fast-forward
+    recorder.Record();
+    EXPECT_EQ(recorder.display().enabled, (E{false, true, false, true, true, false, false}));
+    recorder.Stop();
+    EXPECT_EQ(recorder.display().enabled, (E{true, true, true, true, true, true, true}));
+    recorder.Open(MakeLog("x.qlog", 3));
+    recorder.Play();
+    EXPECT_EQ(recorder.display().enabled, (E{false, true, true, true, false, false, false}));
+    recorder.Stop();
+    EXPECT_EQ(recorder.display().enabled, (E{true, true, true, true, true, true, true}));
+}
+
+TEST_F(RecorderTest, LogNumbersSkipExistingFiles) {
+    WriteFile(dir / "log_1.qlog", {1});
+    WriteFile(dir / "log_2.qlog", {2});
+    recorder.SetLogNumber(1);
+    recorder.Record();
+    EXPECT_EQ(recorder.file_name(), dir / "log_3.qlog");
+    recorder.Stop();
+    EXPECT_EQ(recorder.log_number(), 4);
+    EXPECT_EQ(ReadFile(dir / "log_1.qlog"), Bytes{1});
+}
+
+TEST_F(RecorderTest, TwoRecordingsInOneRun) {
+    recorder.Record();
+    recorder.Tick();
+    recorder.Stop();
+    recorder.Record();
+    recorder.Stop();
+    EXPECT_TRUE(std::filesystem::exists(dir / "log_1.qlog"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "log_2.qlog"));
+    EXPECT_EQ(recorder.log_number(), 3);
+    // Stopped before its first tick: an empty file, which no reader accepts.
+    EXPECT_EQ(std::filesystem::file_size(dir / "log_2.qlog"), 0u);
+    recorder.Play();
+    EXPECT_EQ(recorder.display().status, "Invalid file");
+}
+
+TEST_F(RecorderTest, OverflowWaitsForTheNextRecordsAndLosesNothing) {
+    recorder.Record();
+    Bytes burst(2500);
+    for (size_t i = 0; i < burst.size(); ++i) burst[i] = static_cast<uint8_t>(i * 7);
+    Offer(burst);
+    recorder.Tick();
+    Offer({1, 2, 3});  // arrives behind the waiting bytes
+    recorder.Tick();
+    recorder.Tick();
+    recorder.Tick();
+    recorder.Stop();
+    auto records = Records(dir / "log_1.qlog");
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].size(), 997u);
+    EXPECT_EQ(records[1].size(), 997u);
+    EXPECT_EQ(records[2].size(), 509u);
+    EXPECT_TRUE(records[3].empty());
+    Bytes joined;
+    for (const auto& r : records) joined.insert(joined.end(), r.begin(), r.end());
+    burst.insert(burst.end(), {1, 2, 3});
+    EXPECT_EQ(joined, burst);
+    EXPECT_EQ(recorder.dropped_bytes(), 0u);
+    EXPECT_EQ(CountLogRecords(dir / "log_1.qlog", kConverterMaxRecordSize), 3);
+}
+
+TEST_F(RecorderTest, PausedSpanLeavesNoGap) {
+    recorder.Record();
+    Offer({1});
+    recorder.Tick();
+    recorder.Pause();
+    EXPECT_EQ(recorder.display().status, "Paused");
+    for (int i = 0; i < 50; ++i) {  // five seconds paused
+        Offer({0xEE});
+        recorder.Tick();
+    }
+    recorder.Pause();  // a second Pause keeps it paused
+    recorder.Tick();
+    recorder.Record();  // resumes
+    EXPECT_EQ(recorder.display().status, "REC");
+    Offer({2});
+    recorder.Tick();
+    recorder.Stop();
+    EXPECT_EQ(Records(dir / "log_1.qlog"), (std::vector<Bytes>{{1}, {2}}));
+    EXPECT_EQ(recorder.record_count(), 2);
+}
+
+TEST_F(RecorderTest, RecordedLogReplaysAtOnceThenEof) {
+    recorder.Record();
+    Offer({1});
+    recorder.Tick();
+    recorder.Tick();
+    Offer({2, 3});
+    recorder.Tick();
+    recorder.Stop();
+    Offer({7});  // idle: ignored
+
+    recorder.Play();
+    EXPECT_TRUE(recorder.Playing());
+    EXPECT_EQ(recorder.display().status, "Play");
+    Offer({8});  // bytes offered while playing are not recorded anywhere
+    for (int i = 0; i < 3; ++i) recorder.Tick();
+    EXPECT_EQ(fed, (std::vector<Bytes>{{1}, {2, 3}}));
+    EXPECT_EQ(recorder.display().current_time, 2);
+    EXPECT_EQ(recorder.display().track_position, 2);
+    EXPECT_TRUE(recorder.Playing());
+    recorder.Tick();
+    EXPECT_FALSE(recorder.Playing());
+    EXPECT_EQ(recorder.display().status, "EOF");
+}
+
+TEST_F(RecorderTest, PlayAtStartUsesCurrentQlog) {
+    recorder.Play();
+    EXPECT_EQ(recorder.display().status, "Invalid file");
+    EXPECT_EQ(recorder.mode(), RecorderMode::idle);
+    EXPECT_FALSE(recorder.display().enabled[kOpenButton] == false);
+
+    MakeLog("current.qlog", 3);
+    recorder.Play();
+    EXPECT_EQ(recorder.mode(), RecorderMode::playing);
+    recorder.Tick();  // nothing opened or recorded: count 0
+    EXPECT_EQ(recorder.display().status, "EOF");
+    EXPECT_TRUE(fed.empty());
+}
+
+TEST_F(RecorderTest, OpenCountsAndShowsTheLog) {
+    WriteFile(dir / "short.qlg", {0x55, 0});
+    recorder.Open(dir / "short.qlg");
+    EXPECT_EQ(recorder.display().status, "Invalid file");
+
+    auto log = MakeLog("flight.qlg", 1002);
+    recorder.Open(log);
+    EXPECT_EQ(recorder.display().status, "File Loaded");
+    EXPECT_EQ(recorder.display().file_label, "flight.qlg");
+    EXPECT_EQ(recorder.record_count(), 1001);
+    EXPECT_EQ(recorder.display().track_max, 1001);
+    EXPECT_EQ(recorder.display().total_time, 1001);
+    EXPECT_EQ(recorder.display().tick_spacing, 100);
+
+    recorder.Open(MakeLog("long.qlog", 10002));
+    EXPECT_EQ(recorder.display().tick_spacing, 1000);
+    recorder.Open(MakeLog("small.qlog", 5));
+    EXPECT_EQ(recorder.display().tick_spacing, 1000);  // kept as it was
+    recorder.Record();
+    EXPECT_EQ(recorder.display().tick_spacing, 10);
+}
+
+TEST_F(RecorderTest, ReplayFeedsAPacketSplitAcrossRecords) {
+    TLink link;
+    LogRecorder player(dir.path(), [&link](std::span<const uint8_t> b) { link.Feed(b); });
+    link.SetRecorder(&player);
+    Bytes frame = EncodeFrame(32, {0x01, 0x2C, 0xFF, 0x38, 0x0B, 0xB8, 0, 0});
+    Bytes log;
+    AppendRecord(log, Bytes(frame.begin(), frame.begin() + 5));
+    AppendRecord(log, Bytes(frame.begin() + 5, frame.end()));
+    AppendRecord(log, {});
+    WriteFile(dir / "split.qlog", log);
+    player.Open(dir / "split.qlog");
+    player.Play();
+    player.Tick();
+    EXPECT_EQ(link.telemetry.roll, 0);
+    player.Tick();
+    EXPECT_EQ(link.telemetry.roll, 300);
+    EXPECT_EQ(link.telemetry.pitch, -200);
+    EXPECT_EQ(link.telemetry.yaw, 3000);
+}
+
+TEST_F(RecorderTest, RecordsWhatTheLinkReceivesAndReplaysItIntoAnotherLink) {
+    TLink live;
+    LogRecorder station(dir.path(), [&live](std::span<const uint8_t> b) { live.Feed(b); });
+    live.SetRecorder(&station);
+    station.Record();
+    Bytes gps = EncodeFrame(34, {3, 7, 12, 0x21, 0x3B, 0xA9, 0x6B, 0x16, 0x6B, 0xF1, 0xC8, 0, 150});
+    Bytes power = EncodeFrame(36, {0, 126, 0, 15, 1, 94, 0, 50, 0xFF, 0xBA});
+    live.Feed(Bytes(gps.begin(), gps.begin() + 9));
+    station.Tick();
+    live.Feed(Bytes(gps.begin() + 9, gps.end()));
+    live.Feed(power);
+    station.Tick();
+    station.Tick();
+    station.Stop();
+    const TTelemetry recorded = live.telemetry;
+
+    TLink replay;
+    LogRecorder player(dir.path(), [&replay](std::span<const uint8_t> b) { replay.Feed(b); });
+    replay.SetRecorder(&player);
+    player.Open(station.file_name());
+    EXPECT_EQ(player.record_count(), 2);  // the last record is never played from a file
+    player.Play();
+    EXPECT_TRUE(player.Playing());
+    for (int i = 0; i < 3; ++i) player.Tick();
+    EXPECT_EQ(player.display().status, "EOF");
+    EXPECT_EQ(replay.telemetry, recorded);
+    EXPECT_EQ(replay.telemetry.sats, 7);
+    EXPECT_EQ(replay.telemetry.Vbat1, 126);
+}
+
+TEST_F(RecorderTest, SeekingNeedsPausedPlaybackOfMoreThanTwentyRecords) {
+    recorder.Open(MakeLog("twenty.qlog", 21));  // 20 counted records
+    recorder.Play();
+    recorder.Pause();
+    recorder.TrackBarChanged(10);
+    EXPECT_EQ(recorder.play_index(), 0);
+    recorder.Stop();
+
+    recorder.Open(MakeLog("long.qlog", 40));  // 39 records
+    recorder.Play();
+    recorder.Tick();
+    recorder.TrackBarChanged(30);  // not paused: no effect, the tick puts it back
+    EXPECT_EQ(recorder.play_index(), 1);
+    recorder.Tick();
+    EXPECT_EQ(recorder.display().track_position, 1);
+
+    recorder.Pause();
+    recorder.TrackBarChanged(30);
+    EXPECT_EQ(recorder.play_index(), 30);
+    EXPECT_EQ(recorder.display().current_time, 30);
+    recorder.TrackBarChanged(39);  // at the maximum: the last record
+    EXPECT_EQ(recorder.play_index(), 38);
+    recorder.Play();
+    fed.clear();
+    recorder.Tick();
+    EXPECT_EQ(fed, (std::vector<Bytes>{{38}}));
+    recorder.Tick();
+    EXPECT_EQ(recorder.display().status, "EOF");
+}
+
+TEST_F(RecorderTest, FileChangedWhilePlayingIsCorrupt) {
+    auto log = MakeLog("c.qlog", 6);
+    recorder.Open(log);
+    Bytes bytes = ReadFile(log);
+    bytes[4 * 2] = 0x00;  // the marker of record 2
+    WriteFile(log, bytes);
+    recorder.Play();
+    recorder.Tick();
+    recorder.Tick();
+    recorder.Tick();
+    EXPECT_EQ(recorder.display().status, "logfile corrupt");
+    EXPECT_EQ(recorder.mode(), RecorderMode::idle);
+    EXPECT_EQ(recorder.display().track_position, 1);
+    EXPECT_EQ(fed, (std::vector<Bytes>{{0}, {1}}));
+
+    WriteFile(log, Bytes(bytes.begin(), bytes.begin() + 5));  // now cut short
+    recorder.Play();
+    recorder.Tick();
+    recorder.Tick();
+    EXPECT_EQ(recorder.display().status, "logfile corrupt");
+}
+
+TEST_F(RecorderTest, PlaybackEndingWhilePausedLeavesNoPause) {
+    MakeLog("current.qlog", 3);
+    recorder.Play();
+    recorder.Pause();
+    recorder.Tick();  // count 0: the end is reached although paused
+    EXPECT_EQ(recorder.display().status, "EOF");
+    EXPECT_FALSE(recorder.paused());
+    recorder.Record();
+    EXPECT_EQ(recorder.mode(), RecorderMode::recording);
+}
+
+TEST_F(RecorderTest, IgnoredCommands) {
+    recorder.Stop();
+    recorder.Pause();
+    EXPECT_FALSE(recorder.paused());
+    recorder.Record();
+    recorder.Play();  // recording: ignored
+    recorder.Open(MakeLog("x.qlog", 4));
+    EXPECT_EQ(recorder.mode(), RecorderMode::recording);
+    EXPECT_EQ(recorder.display().status, "REC");
+}
+
+}  // namespace
+}  // namespace sky

@@ -1,0 +1,30 @@
+#pragma once
+// The command line of tracecaster-cli:
+//   tracecaster-cli [--att] [--rci] [--rco] [--nav] [--gps] [--raw] [--pow]
+//                   [--dbg] [--kml] [--log] [--rate 10|5|2|1|1/2|1/5|1/10]
+//                   [--out BASE] LOG
+// With no group option only attitude is written, as the window starts;
+// --kml also selects the GPS columns, as its check box does.
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tracecaster/convert_log.h"
+
+namespace sky {
+
+struct CliOptions {
+    ConvertOptions convert;
+    std::filesystem::path log;   // empty when none was given ("No file")
+    std::filesystem::path base;  // the outputs' name without suffix
+};
+
+extern const std::string_view kCliUsage;
+
+// Parses the arguments after the program name. Returns false with a message
+// in `error` for unknown options, a missing or unknown rate, or two logs.
+bool ParseCliArgs(std::span<const std::string_view> args, CliOptions& options, std::string& error);
+
+}  // namespace sky

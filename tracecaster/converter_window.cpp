@@ -1,0 +1,145 @@
+#include "tracecaster/converter_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "flightlog/log_format.h"
+#include "flightlog/log_reader.h"
+#include "tracecaster/convert_log.h"
+
+namespace sky {
+
+QString TForm1::ChooseLogFile(QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QString(), ".", "Talvane Q logfile (*.qlog *.qlg)");
+}
+
+TForm1::TForm1(QWidget* parent, LogChooser choose_log)
+    : QWidget(parent), choose_log_(std::move(choose_log)) {
+    setWindowTitle("Qlogs Converter");
+    BuildControls();
+}
+
+void TForm1::BuildControls() {
+    auto named = [](QWidget* w, const char* name) {
+        w->setObjectName(name);
+        return w;
+    };
+    BitBtn1 = new QPushButton("Select", this);
+    named(BitBtn1, "BitBtn1")->setToolTip("Select Qlog file");
+    Edit1 = new QLineEdit("empty", this);
+    named(Edit1, "Edit1")->setToolTip("Output filename +.CSV");
+    Label2 = new QLabel("Freq", this);
+    named(Label2, "Label2");
+    ComboBox1 = new QComboBox(this);
+    named(ComboBox1, "ComboBox1")->setToolTip("Records per second");
+    for (const RateItem& item : kRateItems) {
+        ComboBox1->addItem(QString::fromUtf8(item.text.data(), static_cast<int>(item.text.size())));
+    }
+    ComboBox1->setCurrentIndex(0);
+    BitBtn2 = new QPushButton("Process", this);
+    named(BitBtn2, "BitBtn2")->setToolTip("Process selected Qlog file");
+    Label1 = new QLabel("0:00:00", this);
+    named(Label1, "Label1");
+    Label3 = new QLabel("Ready", this);
+    named(Label3, "Label3");
+
+    auto* filter = new QGroupBox("Data Filter", this);
+    auto box = [filter](QCheckBox*& slot, const char* name, const char* text) {
+        slot = new QCheckBox(text, filter);
+        slot->setObjectName(name);
+    };
+    box(c_att, "c_att", "Attitude");
+    box(c_rci, "c_rci", "RC input");
+    box(c_rco, "c_rco", "Servo out");
+    box(c_nav, "c_nav", "Navigation");
+    box(c_gps, "c_gps", "GPS");
+    box(c_raw, "c_raw", "RAW sensors");
+    box(c_pow, "c_pow", "Power");
+    box(c_dbg, "c_dbg", "Debug");
+    box(c_kml, "c_kml", "create KML file");
+    box(c_log, "c_log", "Terminal");
+    c_att->setChecked(true);
+    auto* grid = new QGridLayout(filter);
+    QCheckBox* order[] = {c_att, c_rci, c_rco, c_nav, c_gps, c_raw, c_pow, c_dbg, c_kml, c_log};
+    for (int i = 0; i < 10; ++i) grid->addWidget(order[i], i % 5, i / 5);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(BitBtn1);
+    top->addWidget(Edit1, 1);
+    top->addWidget(Label2);
+    top->addWidget(ComboBox1);
+    top->addWidget(BitBtn2);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(Label1);
+    bottom->addStretch(1);
+    bottom->addWidget(Label3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(filter);
+    layout->addLayout(bottom);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(c_kml, &QCheckBox::clicked, this, &TForm1::c_kmlClick);
+}
+
+void TForm1::BitBtn1Click() {
+    if (converting_) return;  // the running conversion keeps its log
+    QString file = choose_log_(this);
+    if (file.isEmpty()) return;
+    log_path_ = file.toStdString();
+    auto count = CountLogRecords(log_path_, kConverterMaxRecordSize);
+    if (!count) {
+        Label3->setText("Invalid file");
+        return;
+    }
+    record_count_ = *count;
+    Label1->setText(QString::fromStdString(LogTimeText(record_count_)));
+    Label3->setText("File Loaded");
+    Edit1->setText(QString::fromStdString(log_path_.filename().string()));
+}
+
+ConvertOptions TForm1::GatherOptions() const {
+    ConvertOptions o;
+    o.groups = {c_att->isChecked(), c_rci->isChecked(), c_rco->isChecked(), c_nav->isChecked(),
+                c_gps->isChecked(), c_raw->isChecked(), c_pow->isChecked(), c_dbg->isChecked()};
+    o.kml = c_kml->isChecked();
+    o.terminal = c_log->isChecked();
+    int rate = std::max(0, ComboBox1->currentIndex());
+    o.rate_divisor = kRateItems[static_cast<size_t>(rate) % kRateItems.size()].divisor;
+    return o;
+}
+
+void TForm1::BitBtn2Click() {
+    // The window stays responsive during a conversion; a second Process
+    // then would write the same files at the same time, so it is refused.
+    if (converting_) return;
+    converting_ = true;
+    shown_percent_ = -1;
+    ConvertStatus status = ConvertLog(log_path_, record_count_, Edit1->text().toStdString(),
+                                      GatherOptions(), [this](int p) { ShowProgress(p); });
+    Label3->setText(QString::fromStdString(ConvertStatusText(status)));
+    converting_ = false;
+}
+
+void TForm1::ShowProgress(int percent) {
+    if (percent == shown_percent_) return;
+    shown_percent_ = percent;
+    Label3->setText(QString::number(percent) + "%");
+    QCoreApplication::processEvents();
+}
+
+void TForm1::c_kmlClick() {
+    if (c_kml->isChecked()) c_gps->setChecked(true);
+}
+
+}  // namespace sky

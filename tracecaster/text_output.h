@@ -1,0 +1,73 @@
+#pragma once
+// Buffered text output: lines are formatted straight into a large buffer that
+// goes to its destination in big writes.
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sky {
+
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    virtual bool Write(const char* data, size_t size) = 0;
+    // How much to collect before writing: large for files, small for memory.
+    virtual size_t BufferSize() const { return 1 << 20; }
+};
+
+class FileSink : public TextSink {
+public:
+    FileSink() = default;
+    ~FileSink() override;
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+
+    // Creates or overwrites the file.
+    bool Create(const std::filesystem::path& path);
+    bool Write(const char* data, size_t size) override;
+    // False when the file could not be written completely.
+    bool Close();
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
+class StringSink : public TextSink {
+public:
+    std::string text;
+    bool Write(const char* data, size_t size) override {
+        text.append(data, size);
+        return true;
+    }
+    size_t BufferSize() const override { return 8 * 1024; }
+};
+
+class TextBuffer {
+public:
+    // Rooms of up to 4096 bytes can always be had.
+    explicit TextBuffer(TextSink& sink, size_t capacity);
+
+    // A pointer to at least n free bytes; write there and Commit the end.
+    char* Room(size_t n) {
+        if (capacity_ - used_ < n) Flush();
+        return data_.get() + used_;
+    }
+    void Commit(const char* end) { used_ = static_cast<size_t>(end - data_.get()); }
+    void Append(std::string_view text);
+
+    // Hands everything buffered to the sink; false once any write failed.
+    bool Flush();
+    bool ok() const { return ok_; }
+
+private:
+    TextSink& sink_;
+    size_t capacity_;
+    std::unique_ptr<char[]> data_;
+    size_t used_ = 0;
+    bool ok_ = true;
+};
+
+}  // namespace sky
