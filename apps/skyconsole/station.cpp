@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include "flightlog/recorder_window.h"
 #include "link/message_types.h"
 #include "platform/port_discovery.h"
 
@@ -13,10 +14,16 @@ Station::Station(StationServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       store_(services_.store_path),
+      recorder_(services_.log_folder, [this](std::span<const uint8_t> bytes) { link_.Feed(bytes); }),
       gcs_link_(link_, services_.open_port) {
+    // The recorder sees every received byte; while it replays a log, the
+    // port's bytes are read and dropped.
+    link_.SetRecorder(&recorder_);
+    gcs_link_.SetReplayGate([this] { return recorder_.Playing(); });
     link_group_ = new GcsLinkGroup(gcs_link_, services_.list_ports, services_.show_message);
     TForm1Hooks hooks;
     hooks.link_second = [this] { link_group_->LinkTick(); };
+    hooks.recorder_step = [this] { recorder_.Tick(); };
     form1_ = std::make_unique<TForm1>(link_, store_, link_group_, std::move(hooks));
     gcs_link_.SetRateSource([this] { return form1_->RateItems(); });
 
@@ -25,6 +32,7 @@ Station::Station(StationServices services, QObject* parent)
                           TMissionDialogs{}, CurrentUtcTime, form1_.get());
     mission_->setWindowFlag(Qt::Window);
     form1_->windows().Replace(StationWindow::MissionControl, mission_);
+    form1_->windows().Replace(StationWindow::Recorder, new TForm7(recorder_, form1_.get()));
 
     connect(link_group_, &GcsLinkGroup::ConnectionChanged, form1_.get(),
             [this](bool connected) { form1_->ConnectionChanged(connected); });
@@ -36,6 +44,7 @@ Station::Station(StationServices services, QObject* parent)
 Station::~Station() {
     form1_->removeEventFilter(this);
     link_.SetEvents(nullptr);
+    link_.SetRecorder(nullptr);
 }
 
 void Station::Start() { form1_->show(); }
@@ -66,6 +75,7 @@ void Station::FormShow() {
     form1_->LoadHorizonImages(services_.image_folder);
     board_codes_ = LoadBoardCodes(store_);
     form1_->LoadSettings(store_);
+    recorder_.SetLogNumber(form1_->logfile_num);
     form1_->StartTimers();
 }
 
@@ -75,6 +85,7 @@ void Station::FormClose() {
     gcs_link_.Disconnect(/*purge_first=*/true);
     form1_->StopTimers();
     mission_->timer().stop();
+    form1_->logfile_num = recorder_.log_number();
     form1_->SaveSettings(store_);
     store_.CloseStore();
 }

@@ -10,6 +10,7 @@
 #include "console/gcs_link.h"
 #include "console/gcs_link_group.h"
 #include "console/tform1.h"
+#include "flightlog/log_recorder.h"
 #include "link/link.h"
 #include "mission/mission_form.h"
 #include "store/board_code_settings.h"
@@ -25,6 +26,7 @@ struct StationServices {
     GcsLinkGroup::PortLister list_ports;   // serial devices, then "SIM"
     GcsLinkGroup::MessageSink show_message;
     std::string store_path = SettingsStore::kDefaultFile;
+    std::string log_folder = ".";  // where flight logs are recorded
     QString image_folder = QStringLiteral("img");
 };
 
@@ -50,6 +52,7 @@ public:
     GcsLinkGroup& link_group() { return *link_group_; }
     TForm1& main_window() { return *form1_; }
     TForm2& mission_window() { return *mission_; }
+    LogRecorder& recorder() { return recorder_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +74,7 @@ private:
     StationServices services_;
     TLink link_;
     SettingsStore store_;
+    LogRecorder recorder_;
     BoardCodes board_codes_;
     GcsLink gcs_link_;
     GcsLinkGroup* link_group_;  // owned by the main window
