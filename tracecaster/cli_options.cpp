@@ -45,7 +45,7 @@ bool ParseCliArgs(std::span<const std::string_view> args, CliOptions& options, s
                 continue;
             }
             bool known = false;
-            for (const RateItem& item : kRateItems) {
+            for (const RateItem& item : kOutputRateItems) {
                 if (item.text == value) {
                     convert.rate_divisor = item.divisor;
                     known = true;

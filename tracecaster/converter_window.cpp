@@ -41,7 +41,7 @@ void TForm1::BuildControls() {
     named(Label2, "Label2");
     ComboBox1 = new QComboBox(this);
     named(ComboBox1, "ComboBox1")->setToolTip("Records per second");
-    for (const RateItem& item : kRateItems) {
+    for (const RateItem& item : kOutputRateItems) {
         ComboBox1->addItem(QString::fromUtf8(item.text.data(), static_cast<int>(item.text.size())));
     }
     ComboBox1->setCurrentIndex(0);
@@ -115,7 +115,7 @@ ConvertOptions TForm1::GatherOptions() const {
     o.kml = c_kml->isChecked();
     o.terminal = c_log->isChecked();
     int rate = std::max(0, ComboBox1->currentIndex());
-    o.rate_divisor = kRateItems[static_cast<size_t>(rate) % kRateItems.size()].divisor;
+    o.rate_divisor = kOutputRateItems[static_cast<size_t>(rate) % kOutputRateItems.size()].divisor;
     return o;
 }
 

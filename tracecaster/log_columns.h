@@ -46,7 +46,7 @@ struct RateItem {
     std::string_view text;
     uint8_t divisor;
 };
-inline constexpr std::array<RateItem, 7> kRateItems{{
+inline constexpr std::array<RateItem, 7> kOutputRateItems{{
     {"10", 0},
     {"5", 1},
     {"2", 4},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "boardsim/simulated_board.h"
 #include "link/link.h"
 #include "scripted_board.h"
 
@@ -43,6 +44,100 @@ struct Station : LinkEvents {
         }
     }
 };
+
+// Lines of different commands, negative values in every signed field.
+const std::vector<TMissionItem> kSampleMission = {
+    {.command = kTakeoff},
+    {.command = kGotoNavpoint, .p1 = 550228620, .p2 = 734278530, .p3 = 50},
+    {.command = kGotoBaseBearing, .p1 = 9000, .p2 = -1, .p3 = 30},
+    {.command = kRepeat, .jump_line = 1, .p3 = 3},
+    {.command = kGotoCurrentOffset, .p1 = -120, .p2 = 45, .p3 = -10},
+    {.command = kLandAt, .p1 = -335000000, .p2 = -1, .p3 = -29537, .p4 = -32768},
+    {.command = kEndRepeatMission},
+};
+
+// The station against the simulated board itself. One Tick is one tick of the
+// mission window's timer: the board takes what the station sent, its clock
+// moves 300 ms, and its answers reach the station.
+struct BoardConversation {
+    explicit BoardConversation(sim::BoardOptions options = {}) : board(std::move(options)) {}
+
+    // False once neither side had anything to say.
+    bool Tick() {
+        const std::vector<uint8_t> sent = port.Take();
+        board.Receive(sent);
+        board.Advance(300);
+        const std::vector<uint8_t> answer = board.TakeOutput();
+        station.link.Feed(answer);
+        return !sent.empty() || !answer.empty();
+    }
+    void Settle() {
+        for (int i = 0; i < 1000 && Tick(); ++i) {
+        }
+    }
+    // The write as the window paces it; a line numbered lose_line never reaches the board.
+    void Write(int lose_line = -1) {
+        station.writer.Start();
+        while (station.writer.writing()) {
+            station.writer.Step(station.list, station.link.builder);
+            if (station.writer.last_sent() == lose_line) port.Take();
+            Tick();
+        }
+        Settle();
+    }
+    void Read() {
+        station.list.Reset();
+        station.reader.Start(station.list, station.link.builder);
+        Settle();
+    }
+    std::vector<TMissionItem> Lines() const {
+        return {station.list.Lines().begin(), station.list.Lines().end()};
+    }
+
+    CapturePort port;
+    Station station{port};
+    sim::SimulatedBoard board;
+};
+
+TEST(MissionWithBoard, WrittenMissionReadsBackIdentical) {
+    BoardConversation c;
+    c.station.list.Assign(kSampleMission);
+    c.Write();
+    c.Read();
+    EXPECT_FALSE(c.station.reader.reading());
+    EXPECT_TRUE(TransferButtonsEnabled(true, c.station.writer, c.station.reader));
+    EXPECT_EQ(c.Lines(), kSampleMission);
+}
+
+TEST(MissionWithBoard, LostWriteLineGoesUnreportedAndTheReadBackShowsIt) {
+    BoardConversation c;
+    c.station.list.Assign(kSampleMission);
+    c.Write(/*lose_line=*/2);
+    EXPECT_TRUE(TransferButtonsEnabled(true, c.station.writer, c.station.reader));
+    c.Read();
+    ASSERT_FALSE(c.station.reader.reading());
+    std::vector<TMissionItem> lines = c.Lines();
+    ASSERT_EQ(lines.size(), kSampleMission.size());
+    EXPECT_NE(lines[2], kSampleMission[2]);  // the board kept its own line 2
+    lines[2] = kSampleMission[2];
+    EXPECT_EQ(lines, kSampleMission);
+}
+
+// Nothing is repeated: an answer the link loses stops the read for good, and
+// the window keeps Write and Read disabled and the list does not take the
+// partial mission.
+TEST(MissionWithBoard, LostAnswerLeavesTheReadStalled) {
+    sim::BoardOptions lossy;
+    lossy.faults.drop_every = 3;  // the answer for line 2
+    BoardConversation c(lossy);
+    c.station.list.Assign(kSampleMission);
+    c.Write();
+    c.Read();
+    EXPECT_TRUE(c.station.reader.reading());
+    EXPECT_FALSE(TransferButtonsEnabled(true, c.station.writer, c.station.reader));
+    EXPECT_EQ(c.station.list.count, 1);
+    EXPECT_TRUE(c.port.bytes.empty());
+}
 
 TEST(MissionWrite, NewMissionSendsOneEndMarkerMessage) {
     CapturePort port;
@@ -157,24 +252,16 @@ TEST(MissionRead, ShorterMissionKeepsTheSelectionInsideTheList) {
 TEST(MissionTransfer, WriteThenReadBackIsIdentical) {
     ScriptedBoard board;
     Station station(board);
-    const std::vector<TMissionItem> mission = {
-        {.command = 5},
-        {.command = 0, .p1 = 550228620, .p2 = 734278530, .p3 = 50},
-        {.command = 1, .p1 = 9000, .p2 = -1, .p3 = 30},
-        {.command = 31, .jump_line = 1, .p3 = 3},
-        {.command = 7, .p1 = -335000000, .p2 = -1, .p3 = -29537, .p4 = -32768},
-        {.command = 254},
-    };
-    station.list.Assign(mission);
+    station.list.Assign(kSampleMission);
     station.WriteAll();
-    EXPECT_EQ(board.written_lines.size(), mission.size());
+    EXPECT_EQ(board.written_lines.size(), kSampleMission.size());
 
     station.list.Reset();
     station.reader.Start(station.list, station.link.builder);
     station.Pump(board);
     ASSERT_FALSE(station.reader.reading());
     EXPECT_EQ(std::vector<TMissionItem>(station.list.Lines().begin(), station.list.Lines().end()),
-              mission);
+              kSampleMission);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(CliOptions, GroupsKmlRateAndBase) {
     EXPECT_EQ(o.convert.rate_divisor, 49);
     EXPECT_EQ(o.base, "out/flight");
 
-    for (const RateItem& item : kRateItems) {
+    for (const RateItem& item : kOutputRateItems) {
         CliOptions r;
         ASSERT_TRUE(Parse({"--rate", item.text, "x"}, r, error));
         EXPECT_EQ(r.convert.rate_divisor, item.divisor);

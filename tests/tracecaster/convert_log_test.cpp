@@ -103,13 +103,13 @@ TEST(ConvertLog, RateDivisorsPickEveryNthRecord) {
         {1, "0.1;0;0;0;"}, {2, "0.2;0;0;0;"}, {5, "0.5;0;0;0;"},  {10, "1;0;0;0;"},
         {20, "2;0;0;0;"},  {50, "5;0;0;0;"},  {100, "10;0;0;0;"},
     };
-    ASSERT_EQ(std::size(second_line), kRateItems.size());
-    for (size_t r = 0; r < kRateItems.size(); ++r) {
+    ASSERT_EQ(std::size(second_line), kOutputRateItems.size());
+    for (size_t r = 0; r < kOutputRateItems.size(); ++r) {
         ConvertOptions o;
-        o.rate_divisor = kRateItems[r].divisor;
+        o.rate_divisor = kOutputRateItems[r].divisor;
         auto lines = Lines(Convert(log, o));
         auto [step, line] = second_line[r];
-        ASSERT_EQ(lines.size(), 1 + (200 + step - 1) / step) << kRateItems[r].text;
+        ASSERT_EQ(lines.size(), 1 + (200 + step - 1) / step) << kOutputRateItems[r].text;
         EXPECT_EQ(lines[1], "0;0;0;0;");
         EXPECT_EQ(lines[2], line);
     }

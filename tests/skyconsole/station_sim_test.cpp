@@ -1,0 +1,257 @@
+// The station against its in-process simulated board ("SIM"), as a user
+// drives it: connect, watch the telemetry, record and replay a flight, convert
+// the log, and move a mission from the mission window to the board and back.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <filesystem>
+
+#include "apps/skyconsole/station.h"
+#include "boardsim/sim_port.h"
+#include "console/navigation_group.h"
+#include "console/telemetry_panel.h"
+#include "flightlog/recorder_window.h"
+#include "platform/port_discovery.h"
+#include "tests/console/gcs_link_fixture.h"
+#include "tracecaster/convert_log.h"
+
+namespace sky {
+namespace {
+
+constexpr double kHomeLat = 55.75;
+constexpr double kHomeLon = 37.62;
+
+bool NearHome(double lat, double lon) {
+    return std::abs(lat - kHomeLat) < 0.05 && std::abs(lon - kHomeLon) < 0.05;
+}
+
+QStringList Lines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+}
+
+class StationSimTest : public ::testing::Test {
+protected:
+    StationSimTest() {
+        StationServices services;
+        services.open_port = [](const QString& name) -> std::unique_ptr<LinkPort> {
+            if (name != kSimPortName) return nullptr;
+            return std::make_unique<SimPort>();
+        };
+        services.list_ports = [] { return QStringList{kSimPortName}; };
+        services.show_message = [this](const QString& text) { messages.append(text); };
+        services.store_path = folder.filePath("tq_data").toStdString();
+        services.log_folder = folder.path().toStdString();
+        services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
+        station = std::make_unique<Station>(std::move(services));
+        station->Start();
+    }
+    ~StationSimTest() override { station->main_window().close(); }
+
+    // Connect, wait for the board to identify itself, arm it so it flies.
+    void ConnectAndArm() {
+        station->link_group().Button1->click();
+        ASSERT_TRUE(station->gcs_link().connected()) << messages.join("; ").toStdString();
+        ASSERT_TRUE(test::ProcessUntil([&] { return station->link().flags.version_ok; }));
+        station->main_window().telemetry->ARM1->trigger();
+        ASSERT_TRUE(test::ProcessUntil([&] { return station->link().telemetry.armed != 0; }));
+    }
+
+    TForm7& RecorderWindow() {
+        return *static_cast<TForm7*>(station->main_window().windows().Get(StationWindow::Recorder));
+    }
+
+    QTemporaryDir folder;
+    QStringList messages;
+    std::unique_ptr<Station> station;
+};
+
+TEST_F(StationSimTest, TelemetryMovesAndTheMainWindowFollows) {
+    ConnectAndArm();
+    TForm1& form = station->main_window();
+    EXPECT_TRUE(form.Label9->text().endsWith("build 6088")) << form.Label9->text().toStdString();
+    // The arm state is shown on the next one-second tick.
+    EXPECT_TRUE(test::ProcessUntil([&] { return form.telemetry->Label37->text() == "ARMED"; }));
+
+    NavigationGroup& nav = *form.navigation;
+    ASSERT_TRUE(test::ProcessUntil([&] { return station->link().telemetry.fix_valid; }));
+    const QString first_lat = nav.lat_l->text();
+    const QString first_yaw = form.telemetry->Label3->text();
+    // It circles home: position and heading keep changing.
+    ASSERT_TRUE(test::ProcessUntil([&] {
+        return nav.lat_l->text() != first_lat && form.telemetry->Label3->text() != first_yaw;
+    }));
+    const TTelemetry& t = station->link().telemetry;
+    EXPECT_TRUE(NearHome(t.lat, t.lon)) << t.lat << " " << t.lon;
+    EXPECT_TRUE(NearHome(nav.lat_l->text().toDouble(), nav.lon_l->text().toDouble()))
+        << nav.lat_l->text().toStdString() << " " << nav.lon_l->text().toStdString();
+    const double yaw = form.telemetry->Label3->text().toDouble();
+    EXPECT_GE(yaw, 0.0);
+    EXPECT_LE(yaw, 360.0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
+
+TEST_F(StationSimTest, RecordReplayAndConvertTheFlight) {
+    ConnectAndArm();
+    ASSERT_TRUE(test::ProcessUntil([&] { return station->link().telemetry.fix_valid; }));
+    LogRecorder& recorder = station->recorder();
+    TForm7& window = RecorderWindow();
+
+    // Two seconds of flight, one record per tick of the main window's Timer2.
+    window.BitBtn7->click();
+    ASSERT_EQ(recorder.mode(), RecorderMode::recording);
+    ASSERT_TRUE(test::ProcessUntil([&] { return recorder.written() >= 20; }));
+    window.BitBtn4->click();
+    ASSERT_EQ(recorder.mode(), RecorderMode::idle);
+    const std::filesystem::path log = recorder.file_name();
+    EXPECT_EQ(log, std::filesystem::path(folder.filePath("log_1.qlog").toStdString()));
+    const std::optional<int32_t> count = CountLogRecords(log, kConverterMaxRecordSize);
+    ASSERT_TRUE(count.has_value());
+    EXPECT_GE(*count, 19);  // the last record of a file is never counted
+
+    // Replay: the recorded frames reach the link while the port's are dropped.
+    const TLinkStats& stats = station->link().stats;
+    uint32_t frames = stats.good_frames;
+    window.BitBtn2->click();
+    ASSERT_TRUE(recorder.Playing());
+    ASSERT_TRUE(test::ProcessUntil(
+        [&] { return recorder.play_index() >= 5 && stats.good_frames > frames; }));
+    window.BitBtn3->click();  // paused: nothing is replayed, and live bytes still arrive
+    ASSERT_TRUE(recorder.Playing());
+    int announced = 0;
+    LinkPort* port = station->gcs_link().port();
+    QObject counter;  // ends the connection with the test
+    QObject::connect(port, &LinkPort::RxChar, &counter, [&] { ++announced; });
+    frames = stats.good_frames;
+    ASSERT_TRUE(test::ProcessUntil([&] { return announced >= 5; }));
+    EXPECT_EQ(stats.good_frames, frames);
+    EXPECT_EQ(port->BytesAvailable(), 0);  // read from the port, then dropped
+    window.BitBtn4->click();
+    EXPECT_FALSE(recorder.Playing());
+    EXPECT_TRUE(test::ProcessUntil([&] { return stats.good_frames > frames; }));
+
+    // The recorded file converts to lines and a flight path near home.
+    ConvertOptions options;
+    options.groups.gps = true;
+    options.kml = true;
+    const std::filesystem::path base = folder.filePath("flight").toStdString();
+    ASSERT_EQ(ConvertLog(log, *count, base, options), ConvertStatus::finished);
+
+    const QStringList lines = Lines(folder.filePath("flight.csv"));
+    ASSERT_EQ(lines.size(), *count + 1);
+    const QStringList header = lines[0].split(';');
+    const qsizetype pitch_column = header.indexOf("pitch");
+    const qsizetype lat_column = header.indexOf("lat");
+    const qsizetype lon_column = header.indexOf("lon");
+    ASSERT_GE(pitch_column, 0);
+    ASSERT_GE(lat_column, 0);
+    ASSERT_GE(lon_column, 0);
+    int positioned = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(';');
+        ASSERT_EQ(fields.size(), header.size()) << lines[i].toStdString();
+        EXPECT_NEAR(fields[0].toDouble(), (i - 1) * 0.1, 1e-6);
+        EXPECT_LT(std::abs(fields[pitch_column].toDouble()), 90.0);
+        const double lat = fields[lat_column].toDouble(), lon = fields[lon_column].toDouble();
+        if (lat == 0 && lon == 0) continue;  // no GPS message in the record yet
+        EXPECT_TRUE(NearHome(lat, lon)) << lines[i].toStdString();
+        ++positioned;
+    }
+    EXPECT_GT(positioned, *count / 2);
+
+    QFile kml(folder.filePath("flight.kml"));
+    ASSERT_TRUE(kml.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&kml);
+    QStringList points;
+    QString root;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (root.isEmpty()) root = xml.name().toString();
+        if (xml.name() == u"coordinates") {
+            points = xml.readElementText().split('\n', Qt::SkipEmptyParts);
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(root, "kml");
+    ASSERT_GE(points.size(), 2);  // it moved while recording
+    for (const QString& point : points) {
+        const QStringList lon_lat_alt = point.trimmed().split(',');
+        ASSERT_EQ(lon_lat_alt.size(), 3) << point.toStdString();
+        EXPECT_TRUE(NearHome(lon_lat_alt[1].toDouble(), lon_lat_alt[0].toDouble()))
+            << point.toStdString();
+    }
+}
+
+class MissionWindowSimTest : public StationSimTest {
+protected:
+    template <typename W>
+    W* Find(const char* name) {
+        W* w = station->mission_window().findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QStringList ListTexts() {
+        QStringList out;
+        auto* list = Find<QListWidget>("ListBox1");
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+        return out;
+    }
+    // Fills the editor as the user does: a command from the chooser, then its fields.
+    void Choose(int entry, std::initializer_list<const char*> fields) {
+        Find<QComboBox>("ComboBox1")->setCurrentIndex(entry);
+        station->mission_window().ComboBox1Change();
+        const char* names[] = {"p1t", "p2t", "p3t", "p4t"};
+        int i = 0;
+        for (const char* text : fields) Find<QLineEdit>(names[i++])->setText(text);
+    }
+    // Waits for the window's timer to enable the button, then clicks it.
+    bool ClickWhenEnabled(const char* name) {
+        QPushButton* button = Find<QPushButton>(name);
+        if (!test::ProcessUntil([&] { return button->isEnabled(); })) return false;
+        button->click();
+        return true;
+    }
+};
+
+TEST_F(MissionWindowSimTest, WriteFromTheWindowThenReadBackShowsTheSameMission) {
+    station->link_group().Button1->click();
+    ASSERT_TRUE(test::ProcessUntil([&] { return station->link().flags.version_ok; }));
+    TForm2& form = station->mission_window();
+    Choose(5, {});  // takeoff
+    form.Button3Click();
+    Choose(0, {"-33.5", "-70.25", "50"});
+    form.Button4Click();
+    Choose(4, {"-100", "-20", "-10"});
+    form.Button4Click();
+    Choose(9, {"2", "", "3"});
+    form.Button4Click();
+    const QStringList written = ListTexts();
+    ASSERT_EQ(written.size(), 5);
+
+    QPushButton* write = Find<QPushButton>("Button8");
+    ASSERT_TRUE(ClickWhenEnabled("Button8"));
+    // The caption counts the lines out and returns to "Write" after the end marker.
+    ASSERT_TRUE(test::ProcessUntil([&] { return write->text() == "3..."; }));
+    ASSERT_TRUE(test::ProcessUntil([&] { return write->text() == "Write"; }));
+
+    form.ListBox1Click(0);
+    form.Button5Click();  // the window's list now differs from the board's
+    ASSERT_NE(ListTexts(), written);
+    ASSERT_TRUE(ClickWhenEnabled("Button9"));
+    ASSERT_TRUE(test::ProcessUntil([&] { return ListTexts() == written; }))
+        << ListTexts().join(" | ").toStdString();
+    EXPECT_TRUE(test::ProcessUntil([&] { return Find<QPushButton>("Button9")->isEnabled(); }));
+}
+
+}  // namespace
+}  // namespace sky
