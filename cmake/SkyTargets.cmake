@@ -58,7 +58,8 @@ function(sky_qt_test name)
   _sky_parse(A ${ARGN})
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${name} PRIVATE ${A_LIBS} Qt6::Widgets Qt6::Test GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} sky_qt_test_main Qt6::Widgets Qt6::Test GTest::gtest
+    GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
   # A window test that hangs (a modal box nobody closes) fails instead of
   # holding up the run.

@@ -58,9 +58,3 @@ TEST(SimPortTest, AnswersAsynchronouslyThroughTheReceivePath) {
 
 }  // namespace
 }  // namespace sky
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
