@@ -17,24 +17,11 @@ MeasurementsGroup::MeasurementsGroup(TLink& link, QWidget* parent)
     setObjectName("GroupBox6");
     auto* grid = new QGridLayout(this);
     grid->setVerticalSpacing(2);
-    struct Field {
-        QLabel** label;
-        const char* name;
-        const char* caption;
-        const char* initial;
-    };
-    const Field fields[] = {
+    AddCaptionedLabels(grid, this, {
         {&Label42, "Label42", "Vbat1", "0V"}, {&Label43, "Label43", "Current", "0A"},
         {&Label48, "Label48", "mAh", "0"},    {&Label49, "Label49", "Vbat2", "0V"},
         {&Label50, "Label50", "RSSI", "0%"},
-    };
-    int row = 0;
-    for (const Field& f : fields) {
-        grid->addWidget(new QLabel(f.caption, this), row, 0);
-        *f.label = MakeLabel(this, f.name, f.initial);
-        grid->addWidget(*f.label, row, 1);
-        ++row;
-    }
+    }, 1);
     VOLTrate = MakeRateSelector(this, "VOLTrate");
     ConnectRateSelector(VOLTrate, link_.builder, msg::kRatePower);
     grid->addWidget(VOLTrate, 0, 2, 1, 4);

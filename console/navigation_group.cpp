@@ -16,31 +16,15 @@ NavigationGroup::NavigationGroup(TLink& link, QWidget* parent)
     setObjectName("GroupBox4");
     auto* grid = new QGridLayout(this);
     grid->setVerticalSpacing(2);
-    struct Field {
-        QLabel** label;
-        const char* name;
-        const char* caption;
-        const char* initial;
-    };
     // Two columns of caption and value.
-    const Field fields[] = {
+    int row = AddCaptionedLabels(grid, this, {
         {&alt_asl, "alt_asl", "Alt ASL", "0"}, {&gpsfix, "gpsfix", "GPS fix", "-"},
         {&temp_c, "temp_c", "Temp C", "0"},    {&numsats, "numsats", "#Sats", "0"},
         {&gps_spd, "gps_spd", "GPS Spd", "0"}, {&hdop, "hdop", "HDOP", "0"},
         {&air_spd, "air_spd", "Air Spd", "0"}, {&lat_l, "lat_l", "LAT", "0"},
         {&alt_g, "alt_g", "Alt GPS", "0"},     {&lon_l, "lon_l", "LON", "0"},
         {&spd_g, "spd_g", "Spd", "000"},       {&hdg_g, "hdg_g", "Hdg", "000"},
-    };
-    int i = 0;
-    for (const Field& f : fields) {
-        int row = i / 2, column = (i % 2) * 2;
-        grid->addWidget(new QLabel(f.caption, this), row, column);
-        *f.label = MakeLabel(this, f.name, f.initial);
-        (*f.label)->setMinimumWidth(72);
-        grid->addWidget(*f.label, row, column + 1);
-        ++i;
-    }
-    int row = i / 2;
+    }, 2, 72);
     flightmode_t = MakeLabel(this, "flightmode_t", "-");
     QFont bold = flightmode_t->font();
     bold.setBold(true);

@@ -49,4 +49,19 @@ void KeepPlaceWhenHidden(QWidget* widget) {
     widget->setSizePolicy(policy);
 }
 
+int AddCaptionedLabels(QGridLayout* grid, QWidget* parent,
+                       std::initializer_list<CaptionedLabel> labels, int columns,
+                       int min_value_width) {
+    int i = 0;
+    for (const CaptionedLabel& l : labels) {
+        const int row = i / columns, column = (i % columns) * 2;
+        grid->addWidget(new QLabel(l.caption, parent), row, column);
+        *l.label = MakeLabel(parent, l.name, l.initial);
+        if (min_value_width > 0) (*l.label)->setMinimumWidth(min_value_width);
+        grid->addWidget(*l.label, row, column + 1);
+        ++i;
+    }
+    return (i + columns - 1) / columns;
+}
+
 }  // namespace sky

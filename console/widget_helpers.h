@@ -4,9 +4,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
+#include <initializer_list>
 
 namespace sky {
 
@@ -18,6 +20,20 @@ QComboBox* MakeComboBox(QWidget* parent, const char* name, const QStringList& it
                         const QString& hint = {});
 // A rate selector: items "off", "1", "2", "5", "10", hint "Updates per second".
 QComboBox* MakeRateSelector(QWidget* parent, const char* name);
+
+// A value label with its caption beside it.
+struct CaptionedLabel {
+    QLabel** label;
+    const char* name;
+    const char* caption;
+    const char* initial;
+};
+
+// Lays the labels out in `columns` pairs of caption and value, row by row,
+// from row 0 of the grid; returns the number of rows used.
+int AddCaptionedLabels(QGridLayout* grid, QWidget* parent,
+                       std::initializer_list<CaptionedLabel> labels, int columns,
+                       int min_value_width = 0);
 
 // Selects an item; an index outside the items leaves no selection.
 void SelectIndex(QComboBox* box, int index);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "store/settings_store.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace sky {
 namespace {
