@@ -21,6 +21,7 @@
 
 #include "link/capture_port.h"
 #include "scripted_board.h"
+#include "tests/mission/mission_form_driver.h"
 
 namespace sky {
 namespace {
@@ -79,7 +80,7 @@ private:
     bool open_ = false;
 };
 
-class MissionFormTest : public ::testing::Test {
+class MissionFormTest : public ::testing::Test, protected test::MissionFormDriver {
 protected:
     MissionFormTest() {
         link.builder.SetPort(&board);
@@ -106,25 +107,7 @@ protected:
         form->timer().stop();  // ticks are driven by hand
     }
 
-    template <typename W>
-    W* Find(const char* name) {
-        W* w = form->findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QStringList ListTexts() {
-        QStringList out;
-        auto* list = Find<QListWidget>("ListBox1");
-        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-        return out;
-    }
-    void Choose(int entry, std::initializer_list<const char*> fields) {
-        Find<QComboBox>("ComboBox1")->setCurrentIndex(entry);
-        form->ComboBox1Change();
-        const char* names[] = {"p1t", "p2t", "p3t", "p4t"};
-        int i = 0;
-        for (const char* text : fields) Find<QLineEdit>(names[i++])->setText(text);
-    }
+    TForm2& Form() override { return *form; }
 
     TLink link;
     test::ScriptedBoard board;

@@ -22,6 +22,7 @@
 #include "flightlog/recorder_window.h"
 #include "platform/port_discovery.h"
 #include "tests/console/gcs_link_fixture.h"
+#include "tests/mission/mission_form_driver.h"
 #include "tracecaster/convert_log.h"
 
 namespace sky {
@@ -192,28 +193,9 @@ TEST_F(StationSimTest, RecordReplayAndConvertTheFlight) {
     }
 }
 
-class MissionWindowSimTest : public StationSimTest {
+class MissionWindowSimTest : public StationSimTest, protected test::MissionFormDriver {
 protected:
-    template <typename W>
-    W* Find(const char* name) {
-        W* w = station->mission_window().findChild<W*>(name);
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QStringList ListTexts() {
-        QStringList out;
-        auto* list = Find<QListWidget>("ListBox1");
-        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-        return out;
-    }
-    // Fills the editor as the user does: a command from the chooser, then its fields.
-    void Choose(int entry, std::initializer_list<const char*> fields) {
-        Find<QComboBox>("ComboBox1")->setCurrentIndex(entry);
-        station->mission_window().ComboBox1Change();
-        const char* names[] = {"p1t", "p2t", "p3t", "p4t"};
-        int i = 0;
-        for (const char* text : fields) Find<QLineEdit>(names[i++])->setText(text);
-    }
+    TForm2& Form() override { return station->mission_window(); }
     // Waits for the window's timer to enable the button, then clicks it.
     bool ClickWhenEnabled(const char* name) {
         QPushButton* button = Find<QPushButton>(name);
