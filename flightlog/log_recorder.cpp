@@ -31,8 +31,11 @@ void LogRecorder::TickRecording() {
         backlog_.clear();  // what arrives while paused is not kept
         return;
     }
-    // A record that cannot be written is not reported; the next tick goes on.
-    writer_.Append({buffer_.data() + kLogHeaderSize, collected_});
+    // A record that cannot be written (disk full, removed medium) is shown in
+    // the status until a record is written again; recording goes on.
+    display_.status = writer_.Append({buffer_.data() + kLogHeaderSize, collected_})
+                          ? "REC"
+                          : kWriteFailedStatus;
     // Bytes that did not fit in this record open the next one.
     size_t carry = std::min(backlog_.size(), kRecordPayloadLimit);
     std::copy_n(backlog_.begin(), carry, buffer_.begin() + kLogHeaderSize);

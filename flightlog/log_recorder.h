@@ -71,6 +71,7 @@ public:
     using Feed = std::function<void(std::span<const uint8_t>)>;
 
     static constexpr int32_t kMinSeekableRecords = 21;
+    static constexpr const char* kWriteFailedStatus = "REC - log write failed";
     // Bytes kept for later records when more arrive than records can carry;
     // a sustained overload beyond this is dropped and counted.
     static constexpr size_t kBacklogLimit = 4 * 1024 * 1024;

@@ -5,6 +5,7 @@
 #include "link/capture_port.h"
 #include "link/link.h"
 #include "tests/flightlog/temp_folder.h"
+#include "tests/support/file_size_limit.h"
 
 namespace sky {
 namespace {
@@ -85,6 +86,24 @@ TEST_F(RecorderTest, OneRecordPerTickIncludingSilentTicks) {
     EXPECT_EQ(recorder.display().status, "Ready");
     EXPECT_EQ(recorder.record_count(), 3);
     EXPECT_EQ(Records(dir / "log_1.qlog").size(), 3u);
+}
+
+TEST_F(RecorderTest, FailedWriteIsShownAndRecordingGoesOn) {
+    recorder.Record();
+    Offer({1, 2, 3});
+    recorder.Tick();
+    const auto size = std::filesystem::file_size(recorder.file_name());
+    {
+        test::FileSizeLimit full(size);  // the disk is full
+        Offer({4, 5});
+        recorder.Tick();
+        EXPECT_EQ(recorder.display().status, LogRecorder::kWriteFailedStatus);
+    }
+    Offer({6});
+    recorder.Tick();
+    EXPECT_EQ(recorder.display().status, "REC");
+    recorder.Stop();
+    EXPECT_EQ(Records(recorder.file_name()), (std::vector<Bytes>{{1, 2, 3}, {6}}));
 }
 
 TEST_F(RecorderTest, ButtonsFollowTheMode) {

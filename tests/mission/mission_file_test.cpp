@@ -1,13 +1,14 @@
 #include "mission/mission_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+
+#include "tests/support/file_size_limit.h"
 
 namespace sky {
 namespace {
@@ -125,15 +126,11 @@ TEST_F(MissionFileTest, FailedSaveKeepsThePreviousFile) {
     std::vector<TMissionItem> longer(10, TMissionItem{.command = kTakeoff});
     longer.push_back(EndMarker());
 
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto error = SaveMissionFile(path, longer);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    std::optional<std::string> error;
+    {
+        test::FileSizeLimit limit(100);
+        error = SaveMissionFile(path, longer);
+    }
 
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find("keep.mission"), std::string::npos);
