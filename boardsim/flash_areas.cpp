@@ -12,12 +12,7 @@
 namespace sky::sim {
 namespace {
 
-constexpr uint8_t kInfoReply = 128;
-constexpr uint8_t kReadyReply = 129;
-constexpr uint8_t kNextReply = 130;
-constexpr uint8_t kBlockReply = 131;
 constexpr uint8_t kErased = 0xFF;
-constexpr uint16_t kEndOrHeader = 0xFFFF;
 
 }  // namespace
 
@@ -78,12 +73,12 @@ void FlashArea::Handle(std::span<const uint8_t> p, BoardSender& out,
             }
             image_.clear();  // the area is erased
             receiving_ = true;
-            out.Send(type_, {kReadyReply});
+            out.Send(type_, {flash::kReadyReply});
             return;
         case flash::kData: {
             const uint16_t number = r.U16BE();
             if (!r.ok() || !receiving_) return;
-            if (number == kEndOrHeader) {
+            if (number == flash::kEndOrHeader) {
                 receiving_ = false;
                 Save(notes);
                 return;  // the end marker is not acknowledged
@@ -97,18 +92,18 @@ void FlashArea::Handle(std::span<const uint8_t> p, BoardSender& out,
             }
             if (image_.size() < end) image_.resize(end, kErased);
             std::copy_n(p.begin() + 3, kBlock, image_.begin() + (end - kBlock));
-            out.Send(type_, {kNextReply});
+            out.Send(type_, {flash::kNextReply});
             return;
         }
         case flash::kRead: {
             const uint16_t number = r.U16BE();
             if (!r.ok()) return;
-            if (number == kEndOrHeader) {
+            if (number == flash::kEndOrHeader) {
                 // The station reads blocks 0 to N after a header announcing N.
                 const size_t blocks = std::max<size_t>(1, (image_.size() + kBlock - 1) / kBlock);
                 PayloadBuffer b;
-                b.w().U8(kBlockReply);
-                b.w().U16BE(kEndOrHeader);
+                b.w().U8(flash::kBlockReply);
+                b.w().U16BE(flash::kEndOrHeader);
                 b.w().U16BE(static_cast<uint16_t>(blocks - 1));
                 out.Send(type_, b);
             } else {
@@ -123,7 +118,7 @@ void FlashArea::Handle(std::span<const uint8_t> p, BoardSender& out,
 
 void FlashArea::SendBlock(int16_t number, BoardSender& out) const {
     PayloadBuffer b;
-    b.w().U8(kBlockReply);
+    b.w().U8(flash::kBlockReply);
     b.w().U16BE(static_cast<uint16_t>(number));
     const size_t start = static_cast<uint16_t>(number) * kBlock;
     for (size_t i = start; i < start + kBlock; ++i) {
@@ -134,7 +129,7 @@ void FlashArea::SendBlock(int16_t number, BoardSender& out) const {
 
 void FlashArea::ReportInfo(BoardSender& out) const {
     PayloadBuffer b;
-    b.w().U8(kInfoReply);
+    b.w().U8(flash::kInfoReply);
     if (image_.empty()) {
         b.w().U8(0xFF);
     } else if (type_ == msg::kVoiceArea) {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/byte_io.h"
 
 namespace sky::sim {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kMetresPerDegree = 111320.0;
 constexpr double kHomeLat = 55.751244;
 constexpr double kHomeLon = 37.618423;
@@ -17,8 +17,8 @@ constexpr double kArriveRadius = 25.0;  // a waypoint closer than this is reache
 constexpr double kLoiterRadius = 60.0;
 constexpr uint32_t kSimulatorTimeoutMs = 1000;
 
-double Rad(double deg) { return deg * kPi / 180.0; }
-double Deg(double rad) { return rad * 180.0 / kPi; }
+double Rad(double deg) { return deg * std::numbers::pi / 180.0; }
+double Deg(double rad) { return rad * 180.0 / std::numbers::pi; }
 double Wrap180(double deg) { return std::remainder(deg, 360.0); }
 double Wrap360(double deg) {
     double d = std::fmod(deg, 360.0);

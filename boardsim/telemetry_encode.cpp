@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "link/message_types.h"
 
 namespace sky::sim {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 int16_t Clamp16(double v, double limit) {
     return static_cast<int16_t>(std::clamp(v, -limit, limit));
@@ -117,8 +117,8 @@ void EncodeRawSensors(const FlightState& s, uint32_t clock_ms, PayloadBuffer& ou
     // tremor keeps the noise indicators alive.
     const double t = clock_ms / 1000.0;
     const double jitter = 3 * std::sin(t * 37);
-    const double roll = s.roll * kPi / 180, pitch = s.pitch * kPi / 180;
-    const double heading = s.heading * kPi / 180;
+    const double roll = s.roll * std::numbers::pi / 180, pitch = s.pitch * std::numbers::pi / 180;
+    const double heading = s.heading * std::numbers::pi / 180;
     const int16_t values[9] = {
         Clamp16(jitter, 32767),
         Clamp16(-jitter, 32767),

@@ -126,4 +126,11 @@ constexpr uint8_t kWriteRequest = 1;
 constexpr uint8_t kData = 2;      // block number hi, lo and 128 bytes; 255, 255 ends an upload
 constexpr uint8_t kRead = 3;      // block number hi, lo; 255, 255 starts a download
 constexpr uint8_t kRestartScript = 5;
+
+// The board's answers (first payload byte).
+constexpr uint8_t kInfoReply = 128;   // area information
+constexpr uint8_t kReadyReply = 129;  // erased, ready for the first upload block
+constexpr uint8_t kNextReply = 130;   // block accepted, send the next
+constexpr uint8_t kBlockReply = 131;  // download header (block number 0xFFFF) or data block
+constexpr uint16_t kEndOrHeader = 0xFFFF;
 }  // namespace sky::flash
