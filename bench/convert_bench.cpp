@@ -109,8 +109,8 @@ const std::filesystem::path& HourLog() {
     return log.path;
 }
 
-sky::ConvertOptions Everything() {
-    sky::ConvertOptions o;
+sky::trace::ConvertOptions Everything() {
+    sky::trace::ConvertOptions o;
     o.groups = {true, true, true, true, true, true, true, true};
     o.kml = true;
     return o;
@@ -126,8 +126,8 @@ void ConvertHour(benchmark::State& state, bool counted) {
     auto count = sky::CountLogRecords(log, sky::kConverterMaxRecordSize);
     for (auto _ : state) {
         if (!counted) count = sky::CountLogRecords(log, sky::kConverterMaxRecordSize);
-        auto status = sky::ConvertLog(log, *count, base, Everything());
-        if (*count != kHourRecords || status != sky::ConvertStatus::finished) {
+        auto status = sky::trace::ConvertLog(log, *count, base, Everything());
+        if (*count != kHourRecords || status != sky::trace::ConvertStatus::finished) {
             state.SkipWithError("conversion failed");
             break;
         }
@@ -147,12 +147,12 @@ BENCHMARK(BM_ConvertHourCounted)->Unit(benchmark::kMillisecond);
 // The floor: the same numbers formatted the same way into memory.
 void BM_FormatFloor(benchmark::State& state) {
     const auto& log = HourLog();
-    std::vector<sky::LogValues> values;
+    std::vector<sky::trace::LogValues> values;
     {
         sky::LogReader reader;
         reader.Open(log);
-        sky::LogState decoded;
-        sky::LogDecoder decoder(decoded);
+        sky::trace::LogState decoded;
+        sky::trace::LogDecoder decoder(decoded);
         std::vector<uint8_t> payload(sky::kRecordBufferSize);
         sky::LogRecordHeader header;
         for (int k = 0; k < kHourRecords && reader.ReadHeader(header); ++k) {
@@ -162,17 +162,17 @@ void BM_FormatFloor(benchmark::State& state) {
         }
     }
     const auto options = Everything();
-    std::vector<char> csv(values.size() * sky::kMaxLineLength);
-    std::vector<char> kml(values.size() * sky::kMaxKmlPointLength);
+    std::vector<char> csv(values.size() * sky::trace::kMaxLineLength);
+    std::vector<char> kml(values.size() * sky::trace::kMaxKmlPointLength);
     for (auto _ : state) {
         char* c = csv.data();
         char* m = kml.data();
         int32_t prev_lat = 0, prev_lon = 0;
         for (size_t i = 0; i < values.size(); ++i) {
             const auto& v = values[i];
-            c = sky::FormatLine(c, v, static_cast<int32_t>(i), options.groups);
+            c = sky::trace::FormatLine(c, v, static_cast<int32_t>(i), options.groups);
             if (v.lat != 0 && v.lon != 0 && (v.lat != prev_lat || v.lon != prev_lon)) {
-                m = sky::FormatKmlPoint(m, v);
+                m = sky::trace::FormatKmlPoint(m, v);
             }
             prev_lat = v.lat;
             prev_lon = v.lon;

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace sky;
+using namespace sky::console;
 
 std::vector<TMissionItem> FullMission() {
     std::vector<TMissionItem> lines;

@@ -12,21 +12,21 @@ constexpr size_t kSlotSeconds = 10;
 constexpr size_t kSlotSamples = kSlotSeconds * 8000;
 
 void BM_CompileFullVoicePack(benchmark::State& state) {
-    sky::test::TempFolder dir;
-    sky::VoiceSlotPaths paths;
-    for (int k = 0; k < sky::kVoiceSlotCount; ++k) {
+    sky::voice::test::TempFolder dir;
+    sky::voice::VoiceSlotPaths paths;
+    for (int k = 0; k < sky::voice::kVoiceSlotCount; ++k) {
         paths[static_cast<size_t>(k)] =
             dir.Write("slot" + std::to_string(k) + ".wav",
-                      sky::test::MakeWav(sky::test::TestSamples(kSlotSamples, k + 1)));
+                      sky::voice::test::MakeWav(sky::voice::test::TestSamples(kSlotSamples, k + 1)));
     }
-    sky::TGsmCodec codec;
+    sky::voice::TGsmCodec codec;
     for (auto _ : state) {
-        sky::TCompileResult result = sky::CompileVoicePack(paths, "Bench", codec);
+        sky::voice::TCompileResult result = sky::voice::CompileVoicePack(paths, "Bench", codec);
         if (!result.ok) state.SkipWithError(result.error.c_str());
         benchmark::DoNotOptimize(result.image.data());
     }
     state.counters["realtime_factor"] = benchmark::Counter(
-        double(kSlotSeconds * sky::kVoiceSlotCount), benchmark::Counter::kIsIterationInvariantRate);
+        double(kSlotSeconds * sky::voice::kVoiceSlotCount), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CompileFullVoicePack)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -5,7 +5,7 @@
 #include "base/number_format.h"
 #include "link/message_types.h"
 
-namespace sky {
+namespace sky::console {
 
 std::optional<uint8_t> RateCode(int index) {
     if (index < 0 || index >= static_cast<int>(kRateCodes.size())) return std::nullopt;
@@ -87,4 +87,4 @@ std::string ModelNameText(std::span<const uint8_t> name) {
     return Cp1251ToUtf8(name.first(n));
 }
 
-}  // namespace sky
+}  // namespace sky::console

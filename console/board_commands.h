@@ -13,7 +13,7 @@
 #include "link/packet_builder.h"
 #include "link/telemetry.h"
 
-namespace sky {
+namespace sky::console {
 
 // Items of every update-rate selector and the byte each one sends.
 inline constexpr std::array<const char*, 5> kRateItems = {"off", "1", "2", "5", "10"};
@@ -75,4 +75,4 @@ inline constexpr size_t kModelNameSize = 10;
 inline constexpr int kModelCount = 6;
 std::string ModelNameText(std::span<const uint8_t> name);
 
-}  // namespace sky
+}  // namespace sky::console

@@ -9,7 +9,7 @@
 #include "console/widget_helpers.h"
 #include "link/message_types.h"
 
-namespace sky {
+namespace sky::console {
 
 BoardConfigGroup::BoardConfigGroup(TLink& link, Dialogs& dialogs, QWidget* parent)
     : QGroupBox("Board Configuration", parent), link_(link), dialogs_(dialogs) {
@@ -131,4 +131,4 @@ void BoardConfigGroup::OnModelNames(Payload names) {
     ComboBox2->setCurrentIndex(selected);
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace sky {
+namespace sky::console {
 
 class Dialogs;
 
@@ -46,4 +46,4 @@ private:
     Dialogs& dialogs_;
 };
 
-}  // namespace sky
+}  // namespace sky::console

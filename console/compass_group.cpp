@@ -7,7 +7,7 @@
 #include "console/widget_helpers.h"
 #include "link/message_types.h"
 
-namespace sky {
+namespace sky::console {
 
 CompassGroup::CompassGroup(TLink& link, QWidget* parent)
     : QGroupBox("Compass Setup", parent), link_(link) {
@@ -79,4 +79,4 @@ void CompassGroup::Button9Click() {
     SendCommand(link_.builder, msg::kCompassCancel, {0});
 }
 
-}  // namespace sky
+}  // namespace sky::console

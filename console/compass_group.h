@@ -11,7 +11,7 @@
 class QLabel;
 class QPushButton;
 
-namespace sky {
+namespace sky::console {
 
 class CompassGroup : public QGroupBox {
 public:
@@ -42,4 +42,4 @@ private:
     bool sample_this_second_ = false;
 };
 
-}  // namespace sky
+}  // namespace sky::console

@@ -12,7 +12,7 @@
 #include "console/tform1.h"
 #include "console/widget_helpers.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 // The codepad's design size.
@@ -87,4 +87,4 @@ void TForm1::SaveSettings(SettingsAccess& s) {
     s.SaveInt("Editor height", codepad->height());
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace sky {
+namespace sky::console {
 
 void MessageBoxDialogs::Warning(const QString& text) {
     QMessageBox::warning(parent_, QApplication::applicationName(), text);
@@ -18,4 +18,4 @@ bool MessageBoxDialogs::Confirm(const QString& title, const QString& text) {
                                 QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
-}  // namespace sky
+}  // namespace sky::console

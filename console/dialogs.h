@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace sky {
+namespace sky::console {
 
 class Dialogs {
 public:
@@ -28,4 +28,4 @@ private:
     QWidget* parent_;
 };
 
-}  // namespace sky
+}  // namespace sky::console

@@ -5,7 +5,7 @@
 
 #include "console/widget_helpers.h"
 
-namespace sky {
+namespace sky::console {
 
 FlightGearGroup::FlightGearGroup(QWidget* parent) : QGroupBox("FlightGear Simulator", parent) {
     setObjectName("GroupBox5");
@@ -41,4 +41,4 @@ void FlightGearGroup::ShowLinkStatus() {
     fd_count = 0;
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace sky {
+namespace sky::console {
 
 class FlightGearGroup : public QGroupBox {
 public:
@@ -31,4 +31,4 @@ public:
     QCheckBox* fg_enabled;
 };
 
-}  // namespace sky
+}  // namespace sky::console

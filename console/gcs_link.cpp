@@ -2,7 +2,7 @@
 
 #include "link/message_types.h"
 
-namespace sky {
+namespace sky::console {
 
 GcsLink::GcsLink(TLink& link, PortFactory open_port, QObject* parent)
     : QObject(parent),
@@ -98,4 +98,4 @@ void GcsLink::SendRequest(uint8_t type) {
     link_.builder.SendPacket();
 }
 
-}  // namespace sky
+}  // namespace sky::console

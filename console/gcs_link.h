@@ -15,7 +15,7 @@
 #include "link/link.h"
 #include "platform/link_port.h"
 
-namespace sky {
+namespace sky::console {
 
 // The texts of Label10 and Label11 after a second's tick.
 struct LinkRateTexts {
@@ -86,4 +86,4 @@ private:
     uint32_t total_bytes_ = 0;
 };
 
-}  // namespace sky
+}  // namespace sky::console

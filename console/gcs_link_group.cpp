@@ -2,7 +2,7 @@
 
 #include <QGridLayout>
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 template <typename T>
@@ -116,4 +116,4 @@ void GcsLinkGroup::LinkTick() {
     Label11->setText(texts.packets);
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -11,7 +11,7 @@
 
 #include "console/gcs_link.h"
 
-namespace sky {
+namespace sky::console {
 
 class GcsLinkGroup : public QGroupBox {
     Q_OBJECT
@@ -57,4 +57,4 @@ private:
     MessageSink show_message_;
 };
 
-}  // namespace sky
+}  // namespace sky::console

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 constexpr QPoint kCanvasOrigin(25, 25);
@@ -104,4 +104,4 @@ void HorizonView::paintEvent(QPaintEvent*) {
     p.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, missing_);
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <cstdint>
 
-namespace sky {
+namespace sky::console {
 
 // Whole degrees of roll (tenths of a degree, truncated toward zero).
 int HorizonRollDegrees(int16_t roll);
@@ -64,4 +64,4 @@ private:
     QString missing_;
 };
 
-}  // namespace sky
+}  // namespace sky::console

@@ -7,7 +7,7 @@
 #include "console/widget_helpers.h"
 #include "platform/gauge_widget.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 QSlider* MakeTrim(QWidget* parent, const char* name) {
@@ -99,4 +99,4 @@ void JoystickGroup::ComboBox5Change() {
     if (index >= 0 && index < 4) Timer3->setInterval(kIntervals[index]);
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -13,8 +13,11 @@ class QSlider;
 class QTimer;
 
 namespace sky {
-
 class TGauge;
+}  // namespace sky
+
+namespace sky::console {
+
 
 class JoystickGroup : public QGroupBox {
 public:
@@ -43,4 +46,4 @@ public:
     QTimer* Timer3;
 };
 
-}  // namespace sky
+}  // namespace sky::console

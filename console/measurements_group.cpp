@@ -10,7 +10,7 @@
 #include "console/widget_helpers.h"
 #include "link/message_types.h"
 
-namespace sky {
+namespace sky::console {
 
 MeasurementsGroup::MeasurementsGroup(TLink& link, QWidget* parent)
     : QGroupBox("Measurements && Modes", parent), link_(link) {
@@ -80,4 +80,4 @@ void MeasurementsGroup::Button23Click() {
     SendCommand(link_.builder, msg::kConfigWrite, {block::kLedToggle, 1});
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -12,7 +12,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 
-namespace sky {
+namespace sky::console {
 
 class MeasurementsGroup : public QGroupBox {
 public:
@@ -43,4 +43,4 @@ private:
     TLink& link_;
 };
 
-}  // namespace sky
+}  // namespace sky::console

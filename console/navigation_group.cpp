@@ -9,7 +9,7 @@
 #include "console/widget_helpers.h"
 #include "link/message_types.h"
 
-namespace sky {
+namespace sky::console {
 
 NavigationGroup::NavigationGroup(TLink& link, QWidget* parent)
     : QGroupBox("Navigation", parent), link_(link) {
@@ -54,7 +54,7 @@ void NavigationGroup::ShowNavigation(const TTelemetry& t) {
     alt_asl->setText(QString::fromStdString(TenthsText(t.baro_alt)));
     temp_c->setNum(t.tempC);
     air_spd->setNum(t.spd_a);
-    if (const char* mode = FlightModeName(t.flight_mode)) flightmode_t->setText(mode);
+    if (const char* mode = NavigationModeName(t.flight_mode)) flightmode_t->setText(mode);
 }
 
 void NavigationGroup::ShowGps(const TTelemetry& t) {
@@ -74,4 +74,4 @@ void NavigationGroup::Button21Click() {
     SendCommand(link_.builder, msg::kConfigWrite, {block::kZeroAirspeed});
 }
 
-}  // namespace sky
+}  // namespace sky::console

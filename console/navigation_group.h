@@ -10,7 +10,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-namespace sky {
+namespace sky::console {
 
 class NavigationGroup : public QGroupBox {
 public:
@@ -44,4 +44,4 @@ private:
     TLink& link_;
 };
 
-}  // namespace sky
+}  // namespace sky::console

@@ -12,7 +12,7 @@
 #include "console/widget_helpers.h"
 #include "link/message_types.h"
 
-namespace sky {
+namespace sky::console {
 
 void ClickableLabel::mousePressEvent(QMouseEvent* event) {
     if (on_click) on_click(event->globalPosition().toPoint());
@@ -140,4 +140,4 @@ void TelemetryPanel::ShowArmState(bool armed) {
 void TelemetryPanel::ARM1Click() { SendCommand(link_.builder, msg::kArm, {1}); }
 void TelemetryPanel::DISARM1Click() { SendCommand(link_.builder, msg::kArm, {0}); }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -14,7 +14,7 @@ class QAction;
 class QComboBox;
 class QMenu;
 
-namespace sky {
+namespace sky::console {
 
 // Label37: a click opens the arm popup at the mouse position.
 class ClickableLabel : public QLabel {
@@ -65,4 +65,4 @@ private:
 // Sends the selector's rate command whenever the user picks an item.
 void ConnectRateSelector(QComboBox* selector, TPacketBuilder& builder, uint8_t type);
 
-}  // namespace sky
+}  // namespace sky::console

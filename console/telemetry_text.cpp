@@ -4,7 +4,7 @@
 
 #include "base/number_format.h"
 
-namespace sky {
+namespace sky::console {
 
 std::string VersionText(const TFirmwareVersion& v) {
     return "Talvane Q ver " + std::to_string(v.major) + "." + std::to_string(v.minor) + " build " +
@@ -17,7 +17,7 @@ std::string TenthsText(int64_t tenths, const char* suffix) {
 
 std::string CoordinateText(float degrees) { return FormatGeneral(degrees, 7); }
 
-const char* FlightModeName(uint8_t mode) {
+const char* NavigationModeName(uint8_t mode) {
     static constexpr std::array<const char*, 10> kNames = {
         "Manual", "Acro", "Stable",  "Alt hold", "Pos hold",
         "RETURN", "AUTO", "Thermal", "Takeoff",  "Land"};
@@ -30,4 +30,4 @@ const char* GpsFixText(uint8_t fix) {
     return "OK";
 }
 
-}  // namespace sky
+}  // namespace sky::console

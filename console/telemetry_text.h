@@ -7,7 +7,7 @@
 
 #include "link/telemetry.h"
 
-namespace sky {
+namespace sky::console {
 
 // "Talvane Q ver 2.0 build 6100".
 std::string VersionText(const TFirmwareVersion& v);
@@ -16,9 +16,9 @@ std::string VersionText(const TFirmwareVersion& v);
 std::string TenthsText(int64_t tenths, const char* suffix = "");
 // Degrees of a GPS coordinate.
 std::string CoordinateText(float degrees);
-// Name of a flight mode 0..9; nullptr for any other number (the shown name stays).
-const char* FlightModeName(uint8_t mode);
+// The navigation group's name of a flight mode 0..9; nullptr for any other number (the shown name stays).
+const char* NavigationModeName(uint8_t mode);
 // "No" without a fix, "No GPS" without a receiver, else "OK".
 const char* GpsFixText(uint8_t fix);
 
-}  // namespace sky
+}  // namespace sky::console

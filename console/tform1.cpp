@@ -21,7 +21,7 @@
 #include "link/board_codes.h"
 #include "link/message_types.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 // Shares the key and default of the board code settings.
@@ -319,4 +319,4 @@ void TForm1::BitBtn3Click() {
     windows_->Open(StationWindow::OsdCapture);
 }
 
-}  // namespace sky
+}  // namespace sky::console

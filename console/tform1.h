@@ -19,7 +19,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-namespace sky {
+namespace sky::console {
 
 class BoardConfigGroup;
 class CompassGroup;
@@ -128,4 +128,4 @@ private:
     bool centred_ = false;
 };
 
-}  // namespace sky
+}  // namespace sky::console

@@ -2,7 +2,7 @@
 
 #include "console/board_commands.h"
 
-namespace sky {
+namespace sky::console {
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -64,4 +64,4 @@ int AddCaptionedLabels(QGridLayout* grid, QWidget* parent,
     return (i + columns - 1) / columns;
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <initializer_list>
 
-namespace sky {
+namespace sky::console {
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text);
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
@@ -42,4 +42,4 @@ void SelectIndex(QComboBox* box, int index);
 // group appears or disappears.
 void KeepPlaceWhenHidden(QWidget* widget);
 
-}  // namespace sky
+}  // namespace sky::console

@@ -1,6 +1,6 @@
 #include "console/window_set.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 struct Placeholder {
@@ -60,4 +60,4 @@ void TWindowSet::OpenModal(StationWindow id) {
     Open(id);
 }
 
-}  // namespace sky
+}  // namespace sky::console

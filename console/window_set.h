@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-namespace sky {
+namespace sky::console {
 
 enum class StationWindow {
     MissionControl,
@@ -48,4 +48,4 @@ private:
     std::array<Slot, static_cast<size_t>(StationWindow::kCount)> slots_;
 };
 
-}  // namespace sky
+}  // namespace sky::console

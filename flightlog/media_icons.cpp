@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 constexpr int kSize = 20;
@@ -67,4 +67,4 @@ QIcon MediaIcon(MediaSymbol symbol) {
     return icon;
 }
 
-}  // namespace sky
+}  // namespace sky::console

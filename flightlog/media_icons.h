@@ -4,10 +4,10 @@
 
 #include <QIcon>
 
-namespace sky {
+namespace sky::console {
 
 enum class MediaSymbol { eject, pause, play, stop, record, rewind, fast_forward };
 
 QIcon MediaIcon(MediaSymbol symbol);
 
-}  // namespace sky
+}  // namespace sky::console

@@ -11,7 +11,7 @@
 
 #include "flightlog/media_icons.h"
 
-namespace sky {
+namespace sky::console {
 
 QString TForm7::ChooseLogFile(QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QString(), ".", "Talvane Q logfile (*.qlog *.qlg)");
@@ -128,4 +128,4 @@ void TForm7::showEvent(QShowEvent* event) {
     move(frame.topLeft());
 }
 
-}  // namespace sky
+}  // namespace sky::console

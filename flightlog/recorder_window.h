@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 
-namespace sky {
+namespace sky::console {
 
 class TForm7 : public QWidget, private RecorderListener {
     Q_OBJECT
@@ -59,4 +59,4 @@ private:
     bool placed_ = false;
 };
 
-}  // namespace sky
+}  // namespace sky::console

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace sky {
+namespace sky::console {
 
 struct TLatLon {
     double lat = 0;
@@ -21,4 +21,4 @@ constexpr double kMetresPerDegree = 111111;
 inline double CosDegrees(double degrees) { return std::cos(degrees * std::numbers::pi / 180); }
 
 }  // namespace geo
-}  // namespace sky
+}  // namespace sky::console

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 // A marker with its bottom centre on the point: a stem and a head.
@@ -64,4 +64,4 @@ void TMapArea::mouseMoveEvent(QMouseEvent* e) {
 void TMapArea::Image1MouseDown(int x, int y) { view_.MouseDown(x, y); }
 void TMapArea::Image1MouseMove(int x, int y) { view_.MouseMove(x, y); }
 
-}  // namespace sky
+}  // namespace sky::console

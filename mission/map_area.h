@@ -9,7 +9,7 @@
 
 #include "mission/map_view.h"
 
-namespace sky {
+namespace sky::console {
 
 struct TMapScene {
     TLatLon home;
@@ -39,4 +39,4 @@ private:
     TMapScene scene_;
 };
 
-}  // namespace sky
+}  // namespace sky::console

@@ -6,7 +6,7 @@
 
 #include "base/number_format.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 constexpr double kMaxMercatorLat = 85.05112878;
@@ -83,4 +83,4 @@ std::string TMapView::CentreText() const {
     return FormatGeneral(centre_.lat, 7) + " " + FormatGeneral(centre_.lon, 7);
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -8,7 +8,7 @@
 
 #include "mission/lat_lon.h"
 
-namespace sky {
+namespace sky::console {
 
 struct TPixel {
     int32_t x = 0;
@@ -66,4 +66,4 @@ private:
     TPixel drag_total_;
 };
 
-}  // namespace sky
+}  // namespace sky::console

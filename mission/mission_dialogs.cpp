@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace sky {
+namespace sky::console {
 
 TMissionDialogs StandardMissionDialogs(QWidget* parent) {
     const QString filter = "Mission files (*.mission)";
@@ -44,4 +44,4 @@ TMissionDialogs WithStandardDialogs(TMissionDialogs d, QWidget* parent) {
     return d;
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace sky {
+namespace sky::console {
 
 struct TMissionDialogs {
     // A path to load from or save to; empty when the user cancels.
@@ -26,4 +26,4 @@ TMissionDialogs StandardMissionDialogs(QWidget* parent);
 // Fills the empty members of dialogs with the standard ones.
 TMissionDialogs WithStandardDialogs(TMissionDialogs dialogs, QWidget* parent);
 
-}  // namespace sky
+}  // namespace sky::console

@@ -8,7 +8,7 @@
 #include "base/decimal_text.h"
 #include "base/number_format.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 using namespace mission;
@@ -223,4 +223,4 @@ std::optional<TLatLon> ItemMapPoint(const TMissionItem& item, TLatLon home) {
     }
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -11,7 +11,7 @@
 #include "mission/lat_lon.h"
 #include "mission/mission_item.h"
 
-namespace sky {
+namespace sky::console {
 
 // The ten chooser entries, in order.
 const std::array<std::string, 10>& CommandChooserEntries();
@@ -48,4 +48,4 @@ TEditorTexts EditorTextsOf(const TMissionItem& item);
 // base-relative line; nullopt for the others.
 std::optional<TLatLon> ItemMapPoint(const TMissionItem& item, TLatLon home);
 
-}  // namespace sky
+}  // namespace sky::console

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 using namespace mission;
@@ -109,4 +109,4 @@ std::optional<std::string> SaveMissionFile(const std::string& path,
     return std::nullopt;
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -11,7 +11,7 @@
 
 #include "mission/mission_item.h"
 
-namespace sky {
+namespace sky::console {
 
 struct TMissionFileContents {
     // Up to the first end marker among the first 200 records; a file without
@@ -34,4 +34,4 @@ std::variant<TMissionFileContents, std::string> LoadMissionFile(const std::strin
 std::optional<std::string> SaveMissionFile(const std::string& path,
                                            std::span<const TMissionItem> lines);
 
-}  // namespace sky
+}  // namespace sky::console

@@ -21,7 +21,7 @@
 #include "mission/mission_text.h"
 #include "mission/mission_walk.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 constexpr uint8_t kAutoMode = 6;
@@ -401,7 +401,7 @@ void TForm2::Timer1Timer() {
     Button8->setEnabled(enabled);
     Button9->setEnabled(enabled);
     WriteStep();
-    if (auto name = FlightModeName(link_.telemetry.flight_mode)) {
+    if (auto name = MissionStatusModeName(link_.telemetry.flight_mode)) {
         Label1->setText(QString::fromStdString(*name));
     }
     TrackMission();
@@ -409,4 +409,4 @@ void TForm2::Timer1Timer() {
     ++download_ticks_;
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -25,7 +25,7 @@ class QPushButton;
 class QSlider;
 class QTimer;
 
-namespace sky {
+namespace sky::console {
 
 class TMapArea;
 
@@ -107,4 +107,4 @@ private:
     QTimer* Timer1;
 };
 
-}  // namespace sky
+}  // namespace sky::console

@@ -3,7 +3,7 @@
 #include "base/byte_io.h"
 #include "link/packet_builder.h"
 
-namespace sky {
+namespace sky::console {
 
 TMissionRecord EncodeMissionRecord(const TMissionItem& item) {
     TMissionRecord out{};
@@ -56,4 +56,4 @@ std::optional<TIndexedItem> DecodeMissionItemPayload(std::span<const uint8_t> pa
     return out;
 }
 
-}  // namespace sky
+}  // namespace sky::console

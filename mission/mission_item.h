@@ -9,8 +9,11 @@
 #include <span>
 
 namespace sky {
-
 class TPacketBuilder;
+}  // namespace sky
+
+namespace sky::console {
+
 
 struct TMissionItem {
     uint8_t command = 0;
@@ -65,4 +68,4 @@ struct TIndexedItem {
 // The payload of an item message; nullopt when it is shorter than 15 bytes.
 std::optional<TIndexedItem> DecodeMissionItemPayload(std::span<const uint8_t> payload);
 
-}  // namespace sky
+}  // namespace sky::console

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace sky {
+namespace sky::console {
 
 TMissionList::TMissionList() { Reset(); }
 
@@ -61,4 +61,4 @@ void TMissionList::Assign(std::span<const TMissionItem> lines) {
     selected = 0;
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -8,7 +8,7 @@
 
 #include "mission/mission_item.h"
 
-namespace sky {
+namespace sky::console {
 
 enum class EditResult {
     Done,
@@ -49,4 +49,4 @@ public:
     void Reset();
 };
 
-}  // namespace sky
+}  // namespace sky::console

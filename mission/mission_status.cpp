@@ -6,9 +6,9 @@
 
 #include "base/number_format.h"
 
-namespace sky {
+namespace sky::console {
 
-std::optional<std::string> FlightModeName(uint8_t mode) {
+std::optional<std::string> MissionStatusModeName(uint8_t mode) {
     static const std::array<const char*, 10> names = {"Manual",  "Acro",   "Stabilize", "A.Hold",
                                                       "P.Hold",  "RETURN", "AUTO",      "Thermal",
                                                       "Takeoff", "Land"};
@@ -46,4 +46,4 @@ TEditorTexts CentreToEditorTexts(uint8_t command, TLatLon centre, TLatLon home) 
     return t;
 }
 
-}  // namespace sky
+}  // namespace sky::console

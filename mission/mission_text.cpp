@@ -4,7 +4,7 @@
 
 #include "base/number_format.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 using namespace mission;
@@ -67,4 +67,4 @@ std::string TooManyPointsText(uint32_t points) {
            "points will appear on the map.";
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -6,7 +6,7 @@
 
 #include "mission/mission_item.h"
 
-namespace sky {
+namespace sky::console {
 
 // "3. goto 250mN,-40mE and 30m up rel to base": the 0-based line number i is shown as i + 1.
 std::string MissionLineText(size_t line, const TMissionItem& item);
@@ -17,4 +17,4 @@ std::string MissionSummaryText(uint32_t points, double distance_m);
 // The warning shown when the path has more points than the map draws.
 std::string TooManyPointsText(uint32_t points);
 
-}  // namespace sky
+}  // namespace sky::console

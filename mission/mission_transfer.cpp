@@ -3,7 +3,7 @@
 #include "link/message_types.h"
 #include "link/packet_builder.h"
 
-namespace sky {
+namespace sky::console {
 
 using namespace mission;
 
@@ -54,4 +54,4 @@ ItemOutcome TMissionReader::OnMissionItem(std::span<const uint8_t> payload, TMis
     return ItemOutcome::Completed;
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -14,8 +14,11 @@
 #include "mission/mission_list.h"
 
 namespace sky {
-
 class TPacketBuilder;
+}  // namespace sky
+
+namespace sky::console {
+
 
 class TMissionWriter {
 public:
@@ -64,4 +67,4 @@ inline bool TransferButtonsEnabled(bool connected, const TMissionWriter& writer,
 // The request for one line (type 157 with the index).
 void RequestMissionLine(TPacketBuilder& builder, uint8_t index);
 
-}  // namespace sky
+}  // namespace sky::console

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 using namespace mission;
@@ -137,4 +137,4 @@ TAltitudeCheck CheckAltitude(std::span<const TMissionItem> lines) {
     return check;
 }
 
-}  // namespace sky
+}  // namespace sky::console

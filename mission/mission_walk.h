@@ -12,7 +12,7 @@
 #include "mission/lat_lon.h"
 #include "mission/mission_item.h"
 
-namespace sky {
+namespace sky::console {
 
 namespace mission {
 constexpr uint32_t kMaxWalkSteps = 1'000'000;
@@ -44,4 +44,4 @@ struct TAltitudeCheck {
 // The altitude profile from 0 m: absolute lines set it, relative ones add.
 TAltitudeCheck CheckAltitude(std::span<const TMissionItem> lines);
 
-}  // namespace sky
+}  // namespace sky::console

@@ -7,7 +7,7 @@
 
 #include "base/number_format.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 std::string TwoDigits(int v) {
@@ -65,4 +65,4 @@ TUtcTime CurrentUtcTime() {
     return {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec};
 }
 
-}  // namespace sky
+}  // namespace sky::console

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace sky {
+namespace sky::console {
 
 // A moment in UTC, as RMC sentences carry it.
 struct TUtcTime {
@@ -34,4 +34,4 @@ uint8_t NmeaChecksum(std::string_view body);
 // The computer's clock now, in UTC.
 TUtcTime CurrentUtcTime();
 
-}  // namespace sky
+}  // namespace sky::console

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 
-namespace sky {
+namespace sky::console {
 
 TNmeaOutput::TNmeaOutput(LinkPortFactory make_port, const PortNameProvider& port_names,
                          std::function<void(const QString&)> show_error, UtcClock clock,
@@ -101,4 +101,4 @@ void TNmeaOutput::SendNmeaFix(const TTelemetry& t) {
     Label7->setText(QString::number(FreeOutputSpace()));
 }
 
-}  // namespace sky
+}  // namespace sky::console

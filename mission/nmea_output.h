@@ -16,7 +16,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-namespace sky {
+namespace sky::console {
 
 // Creates the output port for a device: 38400 baud, 8 data bits, no parity,
 // 1 stop bit, no flow control, DTR and RTS off.
@@ -62,4 +62,4 @@ private:
     QLabel* Label7;
 };
 
-}  // namespace sky
+}  // namespace sky::console

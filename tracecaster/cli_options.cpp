@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace sky {
+namespace sky::trace {
 
 const std::string_view kCliUsage =
     "usage: tracecaster-cli [--att] [--rci] [--rco] [--nav] [--gps] [--raw] [--pow] [--dbg]\n"
@@ -72,4 +72,4 @@ bool ParseCliArgs(std::span<const std::string_view> args, CliOptions& options, s
     return true;
 }
 
-}  // namespace sky
+}  // namespace sky::trace

@@ -13,7 +13,7 @@
 
 #include "tracecaster/convert_log.h"
 
-namespace sky {
+namespace sky::trace {
 
 struct CliOptions {
     ConvertOptions convert;
@@ -27,4 +27,4 @@ extern const std::string_view kCliUsage;
 // in `error` for unknown options, a missing or unknown rate, or two logs.
 bool ParseCliArgs(std::span<const std::string_view> args, CliOptions& options, std::string& error);
 
-}  // namespace sky
+}  // namespace sky::trace

@@ -5,7 +5,7 @@
 #include "flightlog/log_format.h"
 #include "tracecaster/log_state.h"
 
-namespace sky {
+namespace sky::trace {
 
 std::string ConvertStatusText(ConvertStatus status) {
     switch (status) {
@@ -119,4 +119,4 @@ ConvertStatus ConvertLog(const std::filesystem::path& log_path, int32_t record_c
     return closed ? status : ConvertStatus::write_failed;
 }
 
-}  // namespace sky
+}  // namespace sky::trace

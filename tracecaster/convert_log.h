@@ -12,7 +12,7 @@
 #include "tracecaster/log_columns.h"
 #include "tracecaster/text_output.h"
 
-namespace sky {
+namespace sky::trace {
 
 struct ConvertOptions {
     ColumnGroups groups;
@@ -44,4 +44,4 @@ ConvertStatus ConvertLog(const std::filesystem::path& log_path, int32_t record_c
                          const std::filesystem::path& base, const ConvertOptions& options,
                          const ConvertProgress& progress = {});
 
-}  // namespace sky
+}  // namespace sky::trace

@@ -16,7 +16,7 @@
 #include "flightlog/log_reader.h"
 #include "tracecaster/convert_log.h"
 
-namespace sky {
+namespace sky::trace {
 
 QString TForm1::ChooseLogFile(QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QString(), ".", "Talvane Q logfile (*.qlog *.qlg)");
@@ -142,4 +142,4 @@ void TForm1::c_kmlClick() {
     if (c_kml->isChecked()) c_gps->setChecked(true);
 }
 
-}  // namespace sky
+}  // namespace sky::trace

@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace sky {
+namespace sky::trace {
 
 struct ConvertOptions;
 
@@ -63,4 +63,4 @@ private:
     int shown_percent_ = -1;
 };
 
-}  // namespace sky
+}  // namespace sky::trace

@@ -4,7 +4,7 @@
 
 #include "base/number_format.h"
 
-namespace sky {
+namespace sky::trace {
 namespace {
 
 // The scale factors are single-precision constants (baro_alt's is extended);
@@ -126,4 +126,4 @@ char* FormatKmlPoint(char* o, const LogValues& v) {
     return o;
 }
 
-}  // namespace sky
+}  // namespace sky::trace

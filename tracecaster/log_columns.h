@@ -10,7 +10,7 @@
 
 #include "tracecaster/log_state.h"
 
-namespace sky {
+namespace sky::trace {
 
 // The column groups of "Data Filter", in output order after the time column.
 struct ColumnGroups {
@@ -56,4 +56,4 @@ inline constexpr std::array<RateItem, 7> kOutputRateItems{{
     {"1/10", 99},
 }};
 
-}  // namespace sky
+}  // namespace sky::trace

@@ -6,7 +6,7 @@
 #include "link/gps_raw.h"
 #include "link/message_types.h"
 
-namespace sky {
+namespace sky::trace {
 
 namespace {
 constexpr int32_t kChannelOffset = 3000;
@@ -90,4 +90,4 @@ void LogDecoder::OnTerminalText(Payload text) {
     state_.terminal.append(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
-}  // namespace sky
+}  // namespace sky::trace

@@ -12,7 +12,7 @@
 #include "link/frame_receiver.h"
 #include "link/link_events.h"
 
-namespace sky {
+namespace sky::trace {
 
 // The numbers one output line reports, as received (scales are applied when
 // they are written). Reset values are those of a new conversion.
@@ -63,4 +63,4 @@ private:
     TLinkStats stats_;  // the converter keeps no counters; FeedReceiver needs a place
 };
 
-}  // namespace sky
+}  // namespace sky::trace

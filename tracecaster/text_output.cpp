@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace sky {
+namespace sky::trace {
 
 FileSink::~FileSink() { Close(); }
 
@@ -55,4 +55,4 @@ bool TextBuffer::Flush() {
     return ok_;
 }
 
-}  // namespace sky
+}  // namespace sky::trace

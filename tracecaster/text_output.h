@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace sky {
+namespace sky::trace {
 
 class TextSink {
 public:
@@ -70,4 +70,4 @@ private:
     bool ok_ = true;
 };
 
-}  // namespace sky
+}  // namespace sky::trace

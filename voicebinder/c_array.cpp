@@ -1,6 +1,6 @@
 #include "voicebinder/c_array.h"
 
-namespace sky {
+namespace sky::voice {
 
 std::string FormatVoicePackArray(std::span<const uint8_t> image) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -19,4 +19,4 @@ std::string FormatVoicePackArray(std::span<const uint8_t> image) {
     return text;
 }
 
-}  // namespace sky
+}  // namespace sky::voice

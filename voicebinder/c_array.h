@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-namespace sky {
+namespace sky::voice {
 
 std::string FormatVoicePackArray(std::span<const uint8_t> image);
 
-}  // namespace sky
+}  // namespace sky::voice

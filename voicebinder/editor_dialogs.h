@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace sky {
+namespace sky::voice {
 
 class TEditorDialogs {
 public:
@@ -18,4 +18,4 @@ public:
     virtual void ShowError(const QString& message) = 0;
 };
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace sky {
+namespace sky::voice {
 
 namespace {
 
@@ -63,4 +63,4 @@ bool WriteFileText(const std::string& path, const std::string& text, std::string
         path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
 }
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sky {
+namespace sky::voice {
 
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, std::string* error);
 
@@ -17,4 +17,4 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::string& path, std::
 bool WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
 bool WriteFileText(const std::string& path, const std::string& text, std::string* error);
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -8,7 +8,7 @@
 
 #include "voicebinder/voice_slots.h"
 
-namespace sky {
+namespace sky::voice {
 
 namespace {
 
@@ -68,4 +68,4 @@ std::vector<uint8_t> TGsmCodec::Decode(std::span<const uint8_t> frames) {
     return samples;
 }
 
-}  // namespace sky
+}  // namespace sky::voice

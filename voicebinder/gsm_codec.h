@@ -8,7 +8,7 @@
 
 struct gsm_state;
 
-namespace sky {
+namespace sky::voice {
 
 class TGsmCodec {
 public:
@@ -29,4 +29,4 @@ private:
     gsm_state* decoder_;
 };
 
-}  // namespace sky
+}  // namespace sky::voice

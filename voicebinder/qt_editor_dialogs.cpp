@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-namespace sky {
+namespace sky::voice {
 
 namespace {
 
@@ -45,4 +45,4 @@ void TQtEditorDialogs::ShowError(const QString& message) {
     QMessageBox::critical(parent_, kTitle, message);
 }
 
-}  // namespace sky
+}  // namespace sky::voice

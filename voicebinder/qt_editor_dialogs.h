@@ -5,7 +5,7 @@
 
 #include "voicebinder/editor_dialogs.h"
 
-namespace sky {
+namespace sky::voice {
 
 class TQtEditorDialogs : public TEditorDialogs {
 public:
@@ -21,4 +21,4 @@ private:
     QWidget* parent_ = nullptr;
 };
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -7,7 +7,7 @@
 #include "voicebinder/voice_compiler.h"
 #include "voicebinder/voice_pack.h"
 
-namespace sky {
+namespace sky::voice {
 
 namespace {
 
@@ -93,4 +93,4 @@ int RunVoiceBinderCli(std::span<const std::string> args, std::ostream& out, std:
     return 1;
 }
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-namespace sky {
+namespace sky::voice {
 
 int RunVoiceBinderCli(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -8,7 +8,7 @@
 #include "voicebinder/voice_pack.h"
 #include "voicebinder/wav_samples.h"
 
-namespace sky {
+namespace sky::voice {
 
 namespace {
 
@@ -96,4 +96,4 @@ bool SaveVoicePackFiles(const std::string& pack_path, const std::vector<uint8_t>
     return !header_name || WriteFileText(header_path, FormatVoicePackArray(image), error);
 }
 
-}  // namespace sky
+}  // namespace sky::voice

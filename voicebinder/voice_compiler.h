@@ -10,7 +10,7 @@
 #include "voicebinder/gsm_codec.h"
 #include "voicebinder/voice_list.h"
 
-namespace sky {
+namespace sky::voice {
 
 struct TCompileResult {
     bool ok = false;
@@ -34,4 +34,4 @@ bool SaveVoicePackFiles(const std::string& pack_path, const std::vector<uint8_t>
                         const VoiceSlotPaths& paths, const std::string* header_name,
                         std::string* error);
 
-}  // namespace sky
+}  // namespace sky::voice

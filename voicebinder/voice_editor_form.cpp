@@ -20,7 +20,7 @@
 #include "voicebinder/voice_compiler.h"
 #include "voicebinder/voice_pack.h"
 
-namespace sky {
+namespace sky::voice {
 
 namespace {
 
@@ -240,4 +240,4 @@ void TForm1::SetGridPaths(const VoiceSlotPaths& paths) {
     }
 }
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -17,8 +17,11 @@ class QTableWidget;
 class QTimer;
 
 namespace sky {
-
 class AudioOut;
+}  // namespace sky
+
+namespace sky::voice {
+
 class TEditorDialogs;
 class TGsmCodec;
 
@@ -68,4 +71,4 @@ private:
     bool compiled_ = false;
 };
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -1,6 +1,6 @@
 #include "voicebinder/voice_list.h"
 
-namespace sky {
+namespace sky::voice {
 
 std::string FormatVoiceList(const VoiceSlotPaths& paths) {
     std::string text = "Path\r\n";
@@ -22,4 +22,4 @@ VoiceSlotPaths ParseVoiceList(std::string_view text) {
     return paths;
 }
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -8,7 +8,7 @@
 
 #include "voicebinder/voice_slots.h"
 
-namespace sky {
+namespace sky::voice {
 
 using VoiceSlotPaths = std::array<std::string, kVoiceSlotCount>;
 
@@ -18,4 +18,4 @@ std::string FormatVoiceList(const VoiceSlotPaths& paths);
 // beyond the end of the text stay empty.
 VoiceSlotPaths ParseVoiceList(std::string_view text);
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -4,7 +4,7 @@
 
 #include "base/byte_io.h"
 
-namespace sky {
+namespace sky::voice {
 
 std::vector<uint8_t> BuildVoicePackImage(std::string_view name, const VoiceSlotTable& table,
                                          std::span<const uint8_t> data) {
@@ -76,4 +76,4 @@ std::span<const uint8_t> VoiceSlotFrames(std::span<const uint8_t> image,
     return image.subspan(slot.entry.offset, whole);
 }
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -13,7 +13,7 @@
 
 #include "voicebinder/voice_slots.h"
 
-namespace sky {
+namespace sky::voice {
 
 struct TVoiceSlotEntry {
     uint32_t offset = 0;
@@ -53,4 +53,4 @@ std::vector<std::string> DescribeVoicePackProblems(const TVoicePackView& view);
 std::span<const uint8_t> VoiceSlotFrames(std::span<const uint8_t> image,
                                          const TVoiceSlotView& slot);
 
-}  // namespace sky
+}  // namespace sky::voice

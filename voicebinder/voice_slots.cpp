@@ -1,6 +1,6 @@
 #include "voicebinder/voice_slots.h"
 
-namespace sky {
+namespace sky::voice {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::string_view VoiceSlotName(int slot) {
     return kSlotNames[static_cast<size_t>(slot)];
 }
 
-}  // namespace sky
+}  // namespace sky::voice

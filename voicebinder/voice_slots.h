@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace sky {
+namespace sky::voice {
 
 inline constexpr int kVoiceSlotCount = 65;
 inline constexpr int kVoiceEntryCount = 66;
@@ -21,4 +21,4 @@ inline constexpr uint8_t kVoicePackFormat = 1;
 // Slot k (0-based) is grid row k + 1 and table entry k.
 std::string_view VoiceSlotName(int slot);
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -1,6 +1,6 @@
 #include "voicebinder/wav_samples.h"
 
-namespace sky {
+namespace sky::voice {
 
 WavCheck CheckWav(std::span<const uint8_t> file) {
     if (file.size() < kWavMinBytes) return WavCheck::too_small;
@@ -18,4 +18,4 @@ std::span<const uint8_t> WavSamples(std::span<const uint8_t> file) {
     return file.subspan(kWavSampleStart, file.size() - kWavUnusedBytes);
 }
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace sky {
+namespace sky::voice {
 
 enum class WavCheck { ok, too_small, invalid_format };
 
@@ -21,4 +21,4 @@ WavCheck CheckWav(std::span<const uint8_t> file);
 // The unsigned 8-bit samples of a file that passed CheckWav.
 std::span<const uint8_t> WavSamples(std::span<const uint8_t> file);
 
-}  // namespace sky
+}  // namespace sky::voice

@@ -49,12 +49,12 @@ int main(int argc, char** argv) {
     sky::SingleInstanceLock instance(QStringLiteral("skyconsoleexe"));
     if (!instance.Acquire()) return 0;
 
-    sky::StationServices services;
+    sky::console::StationServices services;
     services.open_port = OpenLinkPort;
     services.open_nmea_port = OpenNmeaPort;
     services.list_ports = sky::DiscoverLinkPorts;
     services.show_message = ShowMessage;
-    sky::Station station(std::move(services));
+    sky::console::Station station(std::move(services));
     station.Start();
     return app.exec();
 }

@@ -8,7 +8,7 @@
 #include "link/message_types.h"
 #include "platform/port_discovery.h"
 
-namespace sky {
+namespace sky::console {
 
 Station::Station(StationServices services, QObject* parent)
     : QObject(parent),
@@ -123,4 +123,4 @@ void Station::OnConfigBlock(uint8_t block_id, Payload) {
 
 void Station::Later(std::function<void()> step) { QTimer::singleShot(0, this, std::move(step)); }
 
-}  // namespace sky
+}  // namespace sky::console

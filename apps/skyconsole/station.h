@@ -16,7 +16,7 @@
 #include "store/board_code_settings.h"
 #include "store/settings_store.h"
 
-namespace sky {
+namespace sky::console {
 
 // What main() hands the station: where ports come from, how the user is
 // told things, and where the settings file is.
@@ -84,4 +84,4 @@ private:
     bool closed_ = false;
 };
 
-}  // namespace sky
+}  // namespace sky::console

@@ -11,22 +11,22 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
-    sky::CliOptions options;
+    sky::trace::CliOptions options;
     std::string error;
-    if (!sky::ParseCliArgs(args, options, error)) {
-        std::fprintf(stderr, "%s\n%.*s", error.c_str(), static_cast<int>(sky::kCliUsage.size()),
-                     sky::kCliUsage.data());
+    if (!sky::trace::ParseCliArgs(args, options, error)) {
+        std::fprintf(stderr, "%s\n%.*s", error.c_str(), static_cast<int>(sky::trace::kCliUsage.size()),
+                     sky::trace::kCliUsage.data());
         return 2;
     }
-    auto fail = [](sky::ConvertStatus status) {
-        std::fprintf(stderr, "%s\n", sky::ConvertStatusText(status).c_str());
+    auto fail = [](sky::trace::ConvertStatus status) {
+        std::fprintf(stderr, "%s\n", sky::trace::ConvertStatusText(status).c_str());
         return 1;
     };
-    if (options.log.empty()) return fail(sky::ConvertStatus::no_file);
+    if (options.log.empty()) return fail(sky::trace::ConvertStatus::no_file);
     auto count = sky::CountLogRecords(options.log, sky::kConverterMaxRecordSize);
-    if (!count) return fail(sky::ConvertStatus::invalid_file);
-    sky::ConvertStatus status = sky::ConvertLog(options.log, *count, options.base, options.convert);
-    if (status != sky::ConvertStatus::finished) return fail(status);
+    if (!count) return fail(sky::trace::ConvertStatus::invalid_file);
+    sky::trace::ConvertStatus status = sky::trace::ConvertLog(options.log, *count, options.base, options.convert);
+    if (status != sky::trace::ConvertStatus::finished) return fail(status);
     std::printf("Finished\n");
     return 0;
 }

@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Qlogs Converter");
-    sky::TForm1 form;
+    sky::trace::TForm1 form;
     form.show();
     return app.exec();
 }

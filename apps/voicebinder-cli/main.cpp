@@ -8,5 +8,5 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    return sky::RunVoiceBinderCli(args, std::cout, std::cerr);
+    return sky::voice::RunVoiceBinderCli(args, std::cout, std::cerr);
 }

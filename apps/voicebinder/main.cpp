@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
                               "unable to open WAVE_MAPPER device\n");
         return 1;
     }
-    sky::TGsmCodec codec;
-    sky::TQtEditorDialogs dialogs;
-    sky::TForm1 form(codec, audio, dialogs);
+    sky::voice::TGsmCodec codec;
+    sky::voice::TQtEditorDialogs dialogs;
+    sky::voice::TForm1 form(codec, audio, dialogs);
     dialogs.SetParent(&form);
     form.show();
     return app.exec();

@@ -7,7 +7,7 @@
 #include "console/telemetry_text.h"
 #include "link/capture_port.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -80,9 +80,9 @@ TEST(TelemetryText, Formats) {
     EXPECT_EQ(TenthsText(-5), "-0.5");
     EXPECT_EQ(TenthsText(3599), "359.9");
     EXPECT_EQ(VersionText({2, 0, 6100}), "Talvane Q ver 2.0 build 6100");
-    EXPECT_STREQ(FlightModeName(3), "Alt hold");
-    EXPECT_STREQ(FlightModeName(9), "Land");
-    EXPECT_EQ(FlightModeName(10), nullptr);
+    EXPECT_STREQ(NavigationModeName(3), "Alt hold");
+    EXPECT_STREQ(NavigationModeName(9), "Land");
+    EXPECT_EQ(NavigationModeName(10), nullptr);
     EXPECT_STREQ(GpsFixText(0), "No");
     EXPECT_STREQ(GpsFixText(255), "No GPS");
     EXPECT_STREQ(GpsFixText(1), "OK");
@@ -90,4 +90,4 @@ TEST(TelemetryText, Formats) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

@@ -8,7 +8,7 @@
 #include "console_fixture.h"
 #include "link/board_codes.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -163,4 +163,4 @@ TEST_F(Commands, RateSettingsInPollOrder) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

@@ -14,7 +14,7 @@
 #include "link/capture_port.h"
 #include "store/settings_access.h"
 
-namespace sky {
+namespace sky::console {
 
 class MemorySettings : public SettingsAccess {
 public:
@@ -85,4 +85,4 @@ public:
     TForm1 form;
 };
 
-}  // namespace sky
+}  // namespace sky::console

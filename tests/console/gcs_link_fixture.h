@@ -12,7 +12,12 @@
 #include "platform/serial_port.h"
 #include "tests/platform/pty_pair.h"
 
-namespace sky::test {
+namespace sky::test {}
+
+namespace sky::console::test {
+
+// The suite-wide helpers (temp folder, pseudo-terminal pair) with these.
+using namespace ::sky::test;
 
 // The request burst the station sends until the board identifies itself,
 // with the first-run rate selections.
@@ -47,4 +52,4 @@ inline GcsLink::PortFactory PtyFactory(PtyPair& pty) {
     };
 }
 
-}  // namespace sky::test
+}  // namespace sky::console::test

@@ -6,7 +6,7 @@
 
 #include "tests/console/gcs_link_fixture.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 class GcsLinkGroupTest : public ::testing::Test {
@@ -146,4 +146,4 @@ TEST_F(GcsLinkGroupTest, TickShowsTheRatesAndUnplugIsReported) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

@@ -6,7 +6,7 @@
 
 #include "tests/console/gcs_link_fixture.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 class GcsLinkTest : public ::testing::Test {
@@ -184,4 +184,4 @@ TEST_F(GcsLinkTest, UnpluggedDeviceDisconnectsWithAMessage) {
 
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

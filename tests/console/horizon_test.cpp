@@ -6,7 +6,7 @@
 
 #include "console_fixture.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 QString ImageFolder() { return QDir(qEnvironmentVariable("TEST_SOURCE_DIR")).filePath("img"); }
@@ -78,4 +78,4 @@ TEST_F(ConsoleTest, TimerTwoSetsTickFlagsAndCountsTheGuardDown) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

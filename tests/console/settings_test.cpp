@@ -8,7 +8,7 @@
 #include "console/joystick_group.h"
 #include "console_fixture.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 const std::vector<std::string> kLoadOrder = {
@@ -87,4 +87,4 @@ TEST_F(ConsoleTest, FlightGearButtonsFollowTheStoredPath) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

@@ -9,7 +9,7 @@
 #include "console_fixture.h"
 #include "platform/gauge_widget.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -260,4 +260,4 @@ TEST_F(ConsoleTest, ReplacedWindowRunsItsOpeningStep) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

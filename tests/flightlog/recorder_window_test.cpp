@@ -9,7 +9,7 @@
 
 #include "tests/flightlog/temp_folder.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -112,4 +112,4 @@ TEST_F(RecorderWindowTest, OpenPlaySeekAndEnd) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

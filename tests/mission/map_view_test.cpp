@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 TEST(Projection, Cases) {
@@ -94,4 +94,4 @@ TEST(MapView, CentreText) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

@@ -6,7 +6,7 @@
 
 #include "mission/mission_status.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 using namespace mission;
@@ -168,11 +168,11 @@ TEST(MissionStatus, CopyCentreToEditor) {
 }
 
 TEST(MissionStatus, FlightModeNames) {
-    EXPECT_EQ(FlightModeName(0), "Manual");
-    EXPECT_EQ(FlightModeName(6), "AUTO");
-    EXPECT_EQ(FlightModeName(9), "Land");
-    EXPECT_EQ(FlightModeName(10), std::nullopt);
+    EXPECT_EQ(MissionStatusModeName(0), "Manual");
+    EXPECT_EQ(MissionStatusModeName(6), "AUTO");
+    EXPECT_EQ(MissionStatusModeName(9), "Land");
+    EXPECT_EQ(MissionStatusModeName(10), std::nullopt);
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

@@ -10,7 +10,7 @@
 
 #include "tests/support/file_size_limit.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 namespace fs = std::filesystem;
@@ -156,4 +156,4 @@ TEST_F(MissionFileTest, SaveReplacesAnOlderFileAndKeepsItsMode) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

@@ -12,7 +12,12 @@
 
 #include "mission/mission_form.h"
 
-namespace sky::test {
+namespace sky::test {}
+
+namespace sky::console::test {
+
+// The suite-wide helpers (temp folder, pseudo-terminal pair) with these.
+using namespace ::sky::test;
 
 class MissionFormDriver {
 public:
@@ -42,4 +47,4 @@ protected:
     virtual TForm2& Form() = 0;
 };
 
-}  // namespace sky::test
+}  // namespace sky::console::test

@@ -23,7 +23,7 @@
 #include "scripted_board.h"
 #include "tests/mission/mission_form_driver.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 class MemorySettings : public SettingsAccess {
@@ -366,4 +366,4 @@ TEST_F(MissionFormTest, TrackTheMissionSelectsTheActiveLine) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

@@ -4,7 +4,7 @@
 
 #include "mission/mission_text.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 using namespace mission;
@@ -142,4 +142,4 @@ TEST(MissionText, SummaryAndWarning) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

@@ -6,7 +6,7 @@
 #include "link/link.h"
 #include "scripted_board.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 using namespace mission;
@@ -265,4 +265,4 @@ TEST(MissionTransfer, WriteThenReadBackIsIdentical) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

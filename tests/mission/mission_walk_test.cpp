@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 using namespace mission;
@@ -146,4 +146,4 @@ TEST(AltitudeCheck, Cases) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 const TUtcTime kTime{2012, 3, 5, 12, 3, 4};
@@ -66,4 +66,4 @@ TEST(Nmea, SpeedCourseTimeAndDate) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

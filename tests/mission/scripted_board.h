@@ -12,7 +12,12 @@
 #include "link/message_types.h"
 #include "mission/mission_item.h"
 
-namespace sky::test {
+namespace sky::test {}
+
+namespace sky::console::test {
+
+// The suite-wide helpers (temp folder, pseudo-terminal pair) with these.
+using namespace ::sky::test;
 
 class ScriptedBoard : public PortWriter, private FrameSink {
 public:
@@ -66,4 +71,4 @@ private:
     std::vector<uint8_t> outbox_;
 };
 
-}  // namespace sky::test
+}  // namespace sky::console::test

@@ -25,7 +25,7 @@
 #include "tests/mission/mission_form_driver.h"
 #include "tracecaster/convert_log.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 constexpr double kHomeLat = 55.75;
@@ -142,11 +142,11 @@ TEST_F(StationSimTest, RecordReplayAndConvertTheFlight) {
     EXPECT_TRUE(test::ProcessUntil([&] { return stats.good_frames > frames; }));
 
     // The recorded file converts to lines and a flight path near home.
-    ConvertOptions options;
+    trace::ConvertOptions options;
     options.groups.gps = true;
     options.kml = true;
     const std::filesystem::path base = folder.filePath("flight").toStdString();
-    ASSERT_EQ(ConvertLog(log, *count, base, options), ConvertStatus::finished);
+    ASSERT_EQ(trace::ConvertLog(log, *count, base, options), trace::ConvertStatus::finished);
 
     const QStringList lines = Lines(folder.filePath("flight.csv"));
     ASSERT_EQ(lines.size(), *count + 1);
@@ -236,4 +236,4 @@ TEST_F(MissionWindowSimTest, WriteFromTheWindowThenReadBackShowsTheSameMission) 
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

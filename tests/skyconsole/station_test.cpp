@@ -8,7 +8,7 @@
 
 #include "tests/console/gcs_link_fixture.h"
 
-namespace sky {
+namespace sky::console {
 namespace {
 
 class StationTest : public ::testing::Test {
@@ -103,4 +103,4 @@ TEST_F(StationTest, UnusableSettingsFileIsReportedOnceAndDefaultsApply) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::console

@@ -8,7 +8,7 @@
 
 #include "tests/flightlog/temp_folder.h"
 
-namespace sky {
+namespace sky::trace {
 namespace {
 
 bool Parse(std::vector<std::string_view> args, CliOptions& options, std::string& error) {
@@ -104,4 +104,4 @@ TEST(TracecasterCli, WritesTheFixtureOutputsAndReportsFailures) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::trace

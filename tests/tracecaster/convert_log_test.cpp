@@ -8,7 +8,7 @@
 #include "link/capture_port.h"
 #include "tests/flightlog/temp_folder.h"
 
-namespace sky {
+namespace sky::trace {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -245,4 +245,4 @@ TEST(ConvertLog, OversizedRecordEndsTheConvertedPart) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::trace

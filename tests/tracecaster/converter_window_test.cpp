@@ -14,7 +14,7 @@
 
 #include "tests/flightlog/temp_folder.h"
 
-namespace sky {
+namespace sky::trace {
 namespace {
 
 std::string Text(const std::filesystem::path& path) {
@@ -128,4 +128,4 @@ TEST_F(ConverterWindowTest, RateComesFromTheList) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::trace

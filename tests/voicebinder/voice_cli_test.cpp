@@ -9,7 +9,7 @@
 #include "voicebinder/voice_list.h"
 #include "voicebinder/voice_pack.h"
 
-namespace sky {
+namespace sky::voice {
 namespace {
 
 using test::MakeWav;
@@ -126,4 +126,4 @@ TEST_F(VoiceCli, InfoReportsDamagedPacks) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::voice

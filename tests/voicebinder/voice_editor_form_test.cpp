@@ -23,7 +23,7 @@
 #include "voicebinder/voice_cli.h"
 #include "voicebinder/voice_pack.h"
 
-namespace sky {
+namespace sky::voice {
 namespace {
 
 using test::MakeWav;
@@ -242,4 +242,4 @@ TEST(AudioOut, ReportsAFailedOpen) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::voice

@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
-namespace sky::test {
+namespace sky::test {}
+
+namespace sky::voice::test {
+
+// The suite-wide helpers (temp folder, pseudo-terminal pair) with these.
+using namespace ::sky::test;
 
 // An 8 kHz 8-bit mono PCM file laid out as the editor expects: RIFF and an
 // 18-byte format chunk, a fact chunk, the data chunk from byte 50 (samples
@@ -97,4 +102,4 @@ private:
     static inline int counter_ = 0;
 };
 
-}  // namespace sky::test
+}  // namespace sky::voice::test

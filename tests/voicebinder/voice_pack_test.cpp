@@ -7,7 +7,7 @@
 #include "tests/voicebinder/voice_fixture.h"
 #include "voicebinder/voice_compiler.h"
 
-namespace sky {
+namespace sky::voice {
 namespace {
 
 using test::MakeWav;
@@ -205,4 +205,4 @@ TEST(VoicePackDecode, SamplesAreUnsignedAndWithinRange) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::voice

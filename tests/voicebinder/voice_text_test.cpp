@@ -6,7 +6,7 @@
 #include "voicebinder/voice_compiler.h"
 #include "voicebinder/voice_list.h"
 
-namespace sky {
+namespace sky::voice {
 namespace {
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
@@ -83,4 +83,4 @@ TEST(VoiceHeaderPath, StaysInThePackFolder) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::voice

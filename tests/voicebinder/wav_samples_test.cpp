@@ -4,7 +4,7 @@
 
 #include "tests/voicebinder/voice_fixture.h"
 
-namespace sky {
+namespace sky::voice {
 namespace {
 
 TEST(WavSamples, HeaderChecksAndSizeLimits) {
@@ -43,4 +43,4 @@ TEST(WavSamples, HeaderChecksAndSizeLimits) {
 }
 
 }  // namespace
-}  // namespace sky
+}  // namespace sky::voice
