@@ -1,7 +1,5 @@
 #include "console/gcs_link.h"
 
-#include "link/message_types.h"
-
 namespace sky::console {
 
 GcsLink::GcsLink(TLink& link, PortFactory open_port, QObject* parent)
@@ -9,7 +7,7 @@ GcsLink::GcsLink(TLink& link, PortFactory open_port, QObject* parent)
       link_(link),
       open_port_(std::move(open_port)),
       replaying_([] { return false; }),
-      rates_([] { return TelemetryRateItems{}; }) {}
+      supervisor_(link) {}
 
 GcsLink::~GcsLink() { Disconnect(); }
 
@@ -23,12 +21,13 @@ bool GcsLink::Connect(const QString& device, QString* error) {
     }
     if (!port->Open(error)) return false;
     port->Purge();
-    connect(port.get(), &LinkPort::RxChar, this, &GcsLink::RxChar);
+    connect(port.get(), &LinkPort::RxChar, this, &GcsLink::ReceiveWaiting);
     connect(port.get(), &LinkPort::Failed, this, &GcsLink::OnPortFailed);
     port_ = std::move(port);
     link_.builder.SetPort(port_.get());
     link_.flags.version_ok = false;
     link_.flags.connected = true;
+    supervisor_.Connected();
     return true;
 }
 
@@ -65,37 +64,6 @@ int64_t GcsLink::ReceiveWaiting() {
         total += n;
     }
     return total;
-}
-
-LinkRateTexts GcsLink::SecondTick() {
-    TLinkStats& stats = link_.stats;
-    LinkRateTexts texts;
-    texts.bitrate = QStringLiteral("Bitrate %1 bps").arg(uint64_t{stats.bytes_received} * 8);
-    total_bytes_ += stats.bytes_received;
-    stats.bytes_received = 0;
-    texts.packets = QStringLiteral("IN %1pps OUT %2pps")
-                        .arg(stats.good_frames - last_good_frames_)
-                        .arg(stats.packets_sent - last_packets_sent_);
-    last_good_frames_ = stats.good_frames;
-    last_packets_sent_ = stats.packets_sent;
-    HandshakePoll();
-    return texts;
-}
-
-void GcsLink::HandshakePoll() {
-    const TLinkFlags& flags = link_.flags;
-    if (!flags.connected || flags.version_ok || flags.fw_busy) return;
-    SendRequest(msg::kRequestCurrentModel);
-    SendRequest(msg::kRequestBoardConfig);
-    SendRequest(msg::kRequestVersion);
-    SendTelemetryRates(link_.builder, rates_());
-    SendRequest(msg::kModelNamesRequest);
-}
-
-void GcsLink::SendRequest(uint8_t type) {
-    link_.builder.BeginPacket();
-    link_.builder.PutByte(type);
-    link_.builder.SendPacket();
 }
 
 }  // namespace sky::console

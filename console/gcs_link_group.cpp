@@ -21,6 +21,7 @@ GcsLinkGroup::GcsLinkGroup(GcsLink& link, PortLister list_ports, MessageSink sho
       Button22(Named(new QPushButton(QStringLiteral("?"), this), "Button22")),
       Label10(Named(new QLabel(QStringLiteral("Bitrate 0 bps"), this), "Label10")),
       Label11(Named(new QLabel(QStringLiteral("Lost"), this), "Label11")),
+      LinkSilence(Named(new QLabel(this), "LinkSilence")),
       link_(link),
       list_ports_(std::move(list_ports)),
       show_message_(std::move(show_message)) {
@@ -28,7 +29,6 @@ GcsLinkGroup::GcsLinkGroup(GcsLink& link, PortLister list_ports, MessageSink sho
     BuildLayout();
     connect(Button1, &QPushButton::clicked, this, &GcsLinkGroup::Button1Click);
     connect(Button22, &QPushButton::clicked, this, &GcsLinkGroup::Button22Click);
-    connect(&link_, &GcsLink::RxChar, this, &GcsLinkGroup::Comm1RxChar);
     connect(&link_, &GcsLink::LinkLost, this, &GcsLinkGroup::OnLinkLost);
 }
 
@@ -39,6 +39,8 @@ void GcsLinkGroup::BuildLayout() {
     ComboBox1->setMinimumContentsLength(12);
     Button22->setToolTip(QStringLiteral("Refresh COM-ports list"));
     Button22->setFixedWidth(28);
+    LinkSilence->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    LinkSilence->hide();
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(ComboBox1, 0, 0, 1, 2);
@@ -46,6 +48,7 @@ void GcsLinkGroup::BuildLayout() {
     grid->addWidget(Button1, 0, 3);
     grid->addWidget(Label10, 1, 0, 1, 2);
     grid->addWidget(Label11, 1, 2, 1, 2);
+    grid->addWidget(LinkSilence, 2, 0, 1, 4);
 }
 
 void GcsLinkGroup::RefreshPortList() {
@@ -81,6 +84,7 @@ void GcsLinkGroup::Button1Click() {
 void GcsLinkGroup::ShowDisconnected() {
     Button1->setText(QStringLiteral("Connect"));
     ComboBox1->setEnabled(true);
+    LinkSilence->hide();
     emit ConnectionChanged(false);
 
     const int index = ComboBox1->currentIndex();
@@ -108,12 +112,12 @@ void GcsLinkGroup::Button22Click() {
     Reselect(index, typed);
 }
 
-void GcsLinkGroup::Comm1RxChar() { link_.ReceiveWaiting(); }
-
 void GcsLinkGroup::LinkTick() {
-    const LinkRateTexts texts = link_.SecondTick();
-    Label10->setText(texts.bitrate);
-    Label11->setText(texts.packets);
+    const LinkSecondTexts texts = link_.supervisor().SecondTick();
+    Label10->setText(QString::fromStdString(texts.bitrate));
+    Label11->setText(QString::fromStdString(texts.packets));
+    LinkSilence->setText(QString::fromStdString(texts.silence));
+    LinkSilence->setVisible(!texts.silence.empty());
 }
 
 }  // namespace sky::console

@@ -1,6 +1,7 @@
 #pragma once
 // The "GCS Link" group of the main window: the port box, Connect/Disconnect,
-// the port list refresh and the link statistics.
+// the port list refresh, the link statistics and the warning that the board
+// has gone silent.
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -29,8 +30,6 @@ public:
     void Button1Click();
     // "?": refresh the port list, keeping the selection where it still exists.
     void Button22Click();
-    // Bytes are waiting on the open port.
-    void Comm1RxChar();
     // The link part of the main window's one-second tick.
     void LinkTick();
 
@@ -39,6 +38,7 @@ public:
     QPushButton* const Button22;
     QLabel* const Label10;
     QLabel* const Label11;
+    QLabel* const LinkSilence;  // "No data from the board", red, while silent
 
 signals:
     // The new port list, for the NMEA output's port box.

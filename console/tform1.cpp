@@ -293,7 +293,7 @@ void TForm1::ShowArmState() {
 }
 
 void TForm1::Timer2Timer() {
-    if (link_.flags.ConfigEchoGuard > 0) --link_.flags.ConfigEchoGuard;
+    if (hooks_.link_tenth) hooks_.link_tenth();
     ConfigTickFlag = true;
     TickFlag = true;
     if (horizon_.available()) {

@@ -34,6 +34,7 @@ class TelemetryPanel;
 struct TForm1Hooks {
     std::function<void()> link_second;    // Timer1: link statistics and handshake poll
     std::function<void()> recorder_step;  // Timer2: one recorder/player step
+    std::function<void()> link_tenth;     // Timer2: the link's 100 ms step (echo guard)
 };
 
 class TForm1 : public QWidget, public LinkEvents {

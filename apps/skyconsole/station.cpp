@@ -14,7 +14,8 @@ Station::Station(StationServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       store_(services_.store_path),
-      recorder_(services_.log_folder, [this](std::span<const uint8_t> bytes) { link_.Feed(bytes); }),
+      recorder_(services_.log_folder,
+                [this](std::span<const uint8_t> bytes) { link_.Feed(bytes); }),
       gcs_link_(link_, services_.open_port) {
     // The recorder sees every received byte; while it replays a log, the
     // port's bytes are read and dropped.
@@ -24,12 +25,14 @@ Station::Station(StationServices services, QObject* parent)
     TForm1Hooks hooks;
     hooks.link_second = [this] { link_group_->LinkTick(); };
     hooks.recorder_step = [this] { recorder_.Tick(); };
+    hooks.link_tenth = [this] { gcs_link_.supervisor().TenthTick(); };
     form1_ = std::make_unique<TForm1>(link_, store_, link_group_, std::move(hooks));
-    gcs_link_.SetRateSource([this] { return form1_->RateItems(); });
+    gcs_link_.supervisor().SetRateSource([this] { return form1_->RateItems(); });
 
     // The other windows, created hidden in their order; the main window owns them.
-    mission_ = new TForm2(link_, store_, services_.open_nmea_port, [] { return QStringList(); },
-                          TMissionDialogs{}, CurrentUtcTime, form1_.get());
+    mission_ = new TForm2(
+        link_, store_, services_.open_nmea_port, [] { return QStringList(); }, TMissionDialogs{},
+        CurrentUtcTime, form1_.get());
     mission_->setWindowFlag(Qt::Window);
     form1_->windows().Replace(StationWindow::MissionControl, mission_);
     form1_->windows().Replace(StationWindow::Recorder, new TForm7(recorder_, form1_.get()));

@@ -31,8 +31,7 @@ TEST_F(GcsLinkGroupTest, ControlsCarryTheirNamesAndCaptions) {
         const char* name;
         QString text;
     };
-    for (const auto& [name, text] :
-         {Expect{"Button1", "Connect"}, Expect{"Button22", "?"}}) {
+    for (const auto& [name, text] : {Expect{"Button1", "Connect"}, Expect{"Button22", "?"}}) {
         auto* button = group.findChild<QPushButton*>(name);
         ASSERT_NE(button, nullptr) << name;
         EXPECT_EQ(button->text(), text);
@@ -143,6 +142,29 @@ TEST_F(GcsLinkGroupTest, TickShowsTheRatesAndUnplugIsReported) {
     EXPECT_TRUE(group.ComboBox1->isEnabled());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(pty.path()));
+}
+
+TEST_F(GcsLinkGroupTest, SilentBoardIsShownInRedUntilFramesArriveAndGoneOnDisconnect) {
+    group.RefreshPortList();
+    group.ComboBox1->setCurrentIndex(2);
+    group.Button1Click();
+    ASSERT_TRUE(gcs.connected());
+    for (int i = 0; i < 2; ++i) group.LinkTick();
+    EXPECT_FALSE(group.LinkSilence->isVisibleTo(&group));
+    group.LinkTick();
+    EXPECT_TRUE(group.LinkSilence->isVisibleTo(&group));
+    EXPECT_EQ(group.LinkSilence->text(), "No data from the board (3 s)");
+    EXPECT_TRUE(group.LinkSilence->styleSheet().contains("red"));
+
+    pty.BoardWrite(test::VersionFrame());
+    ASSERT_TRUE(test::ProcessUntil([&] { return link.flags.version_ok; }));
+    group.LinkTick();
+    EXPECT_FALSE(group.LinkSilence->isVisibleTo(&group));
+
+    for (int i = 0; i < 3; ++i) group.LinkTick();
+    ASSERT_TRUE(group.LinkSilence->isVisibleTo(&group));
+    group.Button1Click();  // disconnect
+    EXPECT_FALSE(group.LinkSilence->isVisibleTo(&group));
 }
 
 }  // namespace

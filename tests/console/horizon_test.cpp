@@ -4,6 +4,7 @@
 #include <QDir>
 #include <numbers>
 
+#include "console/link_supervisor.h"
 #include "console_fixture.h"
 
 namespace sky::console {
@@ -68,7 +69,9 @@ TEST_F(ConsoleTest, MissingImageIsNamedAndTheWindowCarriesOn) {
 TEST_F(ConsoleTest, TimerTwoSetsTickFlagsAndCountsTheGuardDown) {
     int steps = 0;
     TLink link2;
-    TForm1 hooked(link2, settings, nullptr, {nullptr, [&] { ++steps; }}, &dialogs);
+    LinkSupervisor supervisor(link2);
+    TForm1 hooked(link2, settings, nullptr,
+                  {nullptr, [&] { ++steps; }, [&] { supervisor.TenthTick(); }}, &dialogs);
     link2.flags.ConfigEchoGuard = 2;
     for (int i = 0; i < 3; ++i) hooked.Timer2Timer();
     EXPECT_EQ(link2.flags.ConfigEchoGuard, 0);

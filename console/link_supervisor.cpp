@@ -1,0 +1,52 @@
+#include "console/link_supervisor.h"
+
+#include "link/message_types.h"
+
+namespace sky::console {
+
+LinkSupervisor::LinkSupervisor(TLink& link)
+    : link_(link), rates_([] { return TelemetryRateItems{}; }) {}
+
+void LinkSupervisor::Connected() { silent_seconds_ = 0; }
+
+LinkSecondTexts LinkSupervisor::SecondTick() {
+    TLinkStats& stats = link_.stats;
+    LinkSecondTexts texts;
+    texts.bitrate = "Bitrate " + std::to_string(uint64_t{stats.bytes_received} * 8) + " bps";
+    total_bytes_ += stats.bytes_received;
+    stats.bytes_received = 0;
+    const uint32_t frames = stats.good_frames - last_good_frames_;
+    texts.packets = "IN " + std::to_string(frames) + "pps OUT " +
+                    std::to_string(stats.packets_sent - last_packets_sent_) + "pps";
+    last_good_frames_ = stats.good_frames;
+    last_packets_sent_ = stats.packets_sent;
+
+    silent_seconds_ = (!link_.flags.connected || frames > 0) ? 0 : silent_seconds_ + 1;
+    if (silent_seconds_ >= kSilenceSeconds)
+        texts.silence = "No data from the board (" + std::to_string(silent_seconds_) + " s)";
+
+    HandshakePoll();
+    return texts;
+}
+
+void LinkSupervisor::HandshakePoll() {
+    const TLinkFlags& flags = link_.flags;
+    if (!flags.connected || flags.version_ok || flags.fw_busy) return;
+    SendRequest(msg::kRequestCurrentModel);
+    SendRequest(msg::kRequestBoardConfig);
+    SendRequest(msg::kRequestVersion);
+    SendTelemetryRates(link_.builder, rates_());
+    SendRequest(msg::kModelNamesRequest);
+}
+
+void LinkSupervisor::TenthTick() {
+    if (link_.flags.ConfigEchoGuard > 0) --link_.flags.ConfigEchoGuard;
+}
+
+void LinkSupervisor::SendRequest(uint8_t type) {
+    link_.builder.BeginPacket();
+    link_.builder.PutByte(type);
+    link_.builder.SendPacket();
+}
+
+}  // namespace sky::console
