@@ -11,6 +11,7 @@
 #include "console/telemetry_panel.h"
 #include "console/tform1.h"
 #include "console/widget_helpers.h"
+#include "mission/map_home_setting.h"
 
 namespace sky::console {
 namespace {
@@ -18,9 +19,6 @@ namespace {
 // The codepad's design size.
 constexpr int32_t kEditorWidth = 528;
 constexpr int32_t kEditorHeight = 534;
-// Nearest single-precision values to 55.0228615 and 73.4278564.
-constexpr float kMapHomeLat = 55.02286148f;
-constexpr float kMapHomeLon = 73.42785645f;
 
 void LoadIndex(SettingsAccess& s, const char* key, int32_t def, QComboBox* box) {
     SelectIndex(box, s.LoadInt(key, def));
@@ -56,8 +54,10 @@ void TForm1::LoadSettings(SettingsAccess& s) {
     LoadPosition(s, "Yaw trim", joystick->jyawtrim);
     flightgear->ApplyPath(QString::fromStdString(s.LoadText("FG_PATH", ".\\")));
     logfile_num = s.LoadInt("Logfile_num", 1);
-    link_.telemetry.home_lat = s.LoadFloat("Map_home_lat", kMapHomeLat);
-    link_.telemetry.home_lon = s.LoadFloat("Map_home_lon", kMapHomeLon);
+    const TLatLon home = LoadMapHome(s);
+    link_.telemetry.home_lat = home.lat;
+    link_.telemetry.home_lon = home.lon;
+    if (hooks_.map_home_loaded) hooks_.map_home_loaded();
     QWidget* codepad = windows_->Get(StationWindow::Codepad);
     const int32_t width = s.LoadInt("Editor width", kEditorWidth);
     const int32_t height = s.LoadInt("Editor height", kEditorHeight);

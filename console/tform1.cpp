@@ -18,22 +18,15 @@
 #include "console/telemetry_panel.h"
 #include "console/telemetry_text.h"
 #include "console/widget_helpers.h"
-#include "link/board_codes.h"
 #include "link/message_types.h"
 
 namespace sky::console {
-namespace {
 
-// Shares the key and default of the board code settings.
-constexpr const char* kRestoreDefaultsCodeKey = "Restore defaults code";
-
-}  // namespace
-
-TForm1::TForm1(TLink& link, SettingsAccess& settings, QWidget* gcs_link_group, TForm1Hooks hooks,
-               Dialogs* dialogs, QWidget* parent)
+TForm1::TForm1(TLink& link, const BoardCodes& board_codes, QWidget* gcs_link_group,
+               TForm1Hooks hooks, Dialogs* dialogs, QWidget* parent)
     : QWidget(parent),
       link_(link),
-      settings_(settings),
+      board_codes_(board_codes),
       hooks_(std::move(hooks)),
       own_dialogs_(dialogs ? nullptr : std::make_unique<MessageBoxDialogs>(this)),
       dialogs_(dialogs ? *dialogs : *own_dialogs_) {
@@ -306,9 +299,7 @@ void TForm1::Timer2Timer() {
 void TForm1::CheckBox5Click() { Button6->setVisible(CheckBox5->isChecked()); }
 
 void TForm1::Button6Click() {
-    const auto code = static_cast<uint32_t>(settings_.LoadInt(
-        kRestoreDefaultsCodeKey, static_cast<int32_t>(kDefaultRestoreDefaultsCode)));
-    SendRestoreDefaults(link_.builder, code);
+    SendRestoreDefaults(link_.builder, board_codes_.restore_defaults);
     link_.flags.version_ok = false;
     Button6->hide();
     CheckBox5->setChecked(false);

@@ -12,6 +12,7 @@
 #include "console/horizon.h"
 #include "console/window_set.h"
 #include "link/link.h"
+#include "store/board_code_settings.h"
 #include "store/settings_access.h"
 
 class QCheckBox;
@@ -35,16 +36,19 @@ struct TForm1Hooks {
     std::function<void()> link_second;    // Timer1: link statistics and handshake poll
     std::function<void()> recorder_step;  // Timer2: one recorder/player step
     std::function<void()> link_tenth;     // Timer2: the link's 100 ms step (echo guard)
+    // The saved map home is in home_lat/home_lon: the map opens on it.
+    std::function<void()> map_home_loaded;
 };
 
 class TForm1 : public QWidget, public LinkEvents {
 public:
     static constexpr int kBuild = 98;
 
+    // board_codes: the station's codes, loaded once at first show.
     // gcs_link_group stands where the "GCS Link" group belongs (nullptr: an
     // empty group). dialogs: nullptr shows the standard message boxes.
-    TForm1(TLink& link, SettingsAccess& settings, QWidget* gcs_link_group, TForm1Hooks hooks = {},
-           Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    TForm1(TLink& link, const BoardCodes& board_codes, QWidget* gcs_link_group,
+           TForm1Hooks hooks = {}, Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Link messages this window owns.
@@ -119,7 +123,7 @@ private:
     void ShowArmState();
 
     TLink& link_;
-    SettingsAccess& settings_;
+    const BoardCodes& board_codes_;
     TForm1Hooks hooks_;
     std::unique_ptr<Dialogs> own_dialogs_;
     Dialogs& dialogs_;

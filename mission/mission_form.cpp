@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "mission/map_area.h"
+#include "mission/map_home_setting.h"
 #include "mission/mission_editor.h"
 #include "mission/mission_file.h"
 #include "mission/mission_status.h"
@@ -73,13 +74,6 @@ TForm2::TForm2(TLink& link, SettingsAccess& settings, LinkPortFactory make_nmea_
     layout->addWidget(Image1, 0, Qt::AlignTop);
     layout->addWidget(TrackBar1);
     layout->addWidget(BuildMapControls());
-
-    // The map and the home open on the saved home position.
-    TLatLon home{settings_.LoadFloat("Map_home_lat", 55.02286148f),
-                 settings_.LoadFloat("Map_home_lon", 73.42785645f)};
-    link_.telemetry.home_lat = home.lat;
-    link_.telemetry.home_lon = home.lon;
-    view_.SetCentre(home);
 
     RebuildMissionList();
     ComboBox1Change();
@@ -344,10 +338,15 @@ void TForm2::OnGpsMessage() {
 
 void TForm2::OnHomeChanged() { RebuildMissionList(); }
 
+void TForm2::OpenOnHome() {
+    view_.SetCentre(Home());
+    RebuildMissionList();
+    RedrawMap();
+}
+
 void TForm2::Button12Click() {
     TLatLon centre = view_.centre();
-    settings_.SaveFloat("Map_home_lat", static_cast<float>(centre.lat));
-    settings_.SaveFloat("Map_home_lon", static_cast<float>(centre.lon));
+    SaveMapHome(settings_, centre);
     link_.telemetry.home_lat = centre.lat;
     link_.telemetry.home_lon = centre.lon;
     RebuildMissionList();
@@ -406,7 +405,6 @@ void TForm2::Timer1Timer() {
     }
     TrackMission();
     RedrawMap();
-    ++download_ticks_;
 }
 
 }  // namespace sky::console

@@ -40,13 +40,14 @@ public:
     void OnMissionItem(Payload item);  // message 29
     void OnGpsMessage();               // after message 34 is stored
     void OnHomeChanged();              // the board's home block (27/51)
+    // The saved home was loaded into home_lat/home_lon: centre the map on it.
+    void OpenOnHome();
     // The serial devices for the NMEA output were listed again.
     void SetNmeaPorts(const QStringList& names) { nmea_->SetPortNames(names); }
 
     const TMissionList& mission() const { return list_; }
     const TMapView& map_view() const { return view_; }
     QTimer& timer() { return *Timer1; }
-    uint32_t download_ticks() const { return download_ticks_; }
 
     // Handlers, named after their controls.
     void ComboBox1Change();
@@ -90,7 +91,6 @@ private:
     TMapView view_;
     std::vector<TLatLon> path_points_;
     QString applied_chooser_text_;
-    uint32_t download_ticks_ = 0;
 
     QComboBox* ComboBox1;
     std::array<QLineEdit*, 4> fields_;  // p1t .. p4t

@@ -26,7 +26,8 @@ Station::Station(StationServices services, QObject* parent)
     hooks.link_second = [this] { link_group_->LinkTick(); };
     hooks.recorder_step = [this] { recorder_.Tick(); };
     hooks.link_tenth = [this] { gcs_link_.supervisor().TenthTick(); };
-    form1_ = std::make_unique<TForm1>(link_, store_, link_group_, std::move(hooks));
+    hooks.map_home_loaded = [this] { mission_->OpenOnHome(); };
+    form1_ = std::make_unique<TForm1>(link_, board_codes_, link_group_, std::move(hooks));
     gcs_link_.supervisor().SetRateSource([this] { return form1_->RateItems(); });
 
     // The other windows, created hidden in their order; the main window owns them.

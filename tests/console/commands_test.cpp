@@ -118,7 +118,7 @@ TEST_F(Commands, AccCancelSendsNothing) {
               "level");
 }
 
-TEST_F(Commands, RestoreDefaultsButtonFollowsTheBoxAndUsesTheStoredCode) {
+TEST_F(Commands, RestoreDefaultsButtonFollowsTheBoxAndUsesTheStationsCode) {
     auto* box = Find<QCheckBox>("CheckBox5");
     auto* button = Find<QPushButton>("Button6");
     box->click();
@@ -127,7 +127,7 @@ TEST_F(Commands, RestoreDefaultsButtonFollowsTheBoxAndUsesTheStoredCode) {
     EXPECT_TRUE(button->isHidden());
     EXPECT_TRUE(port.bytes.empty());
 
-    settings.ints["Restore defaults code"] = 0x01020304;
+    codes.restore_defaults = 0x01020304;
     box->click();
     link.flags.version_ok = true;
     button->click();

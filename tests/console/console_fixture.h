@@ -58,7 +58,7 @@ public:
 
 class ConsoleTest : public ::testing::Test {
 public:
-    ConsoleTest() : form(link, settings, nullptr, {}, &dialogs) {
+    ConsoleTest() : form(link, codes, nullptr, {}, &dialogs) {
         link.builder.SetPort(&port);
         link.SetEvents(&form);
         link.flags.connected = true;
@@ -81,6 +81,7 @@ public:
     TLink link;
     CapturePort port;
     MemorySettings settings;
+    BoardCodes codes;
     RecordingDialogs dialogs;
     TForm1 form;
 };

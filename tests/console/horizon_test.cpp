@@ -70,8 +70,8 @@ TEST_F(ConsoleTest, TimerTwoSetsTickFlagsAndCountsTheGuardDown) {
     int steps = 0;
     TLink link2;
     LinkSupervisor supervisor(link2);
-    TForm1 hooked(link2, settings, nullptr,
-                  {nullptr, [&] { ++steps; }, [&] { supervisor.TenthTick(); }}, &dialogs);
+    TForm1 hooked(link2, codes, nullptr,
+                  {nullptr, [&] { ++steps; }, [&] { supervisor.TenthTick(); }, nullptr}, &dialogs);
     link2.flags.ConfigEchoGuard = 2;
     for (int i = 0; i < 3; ++i) hooked.Timer2Timer();
     EXPECT_EQ(link2.flags.ConfigEchoGuard, 0);

@@ -53,7 +53,7 @@ TEST_F(ConsoleTest, ChangedSettingsSurviveARestart) {
     form.SaveSettings(settings);
 
     TLink link2;
-    TForm1 restarted(link2, settings, nullptr, {}, &dialogs);
+    TForm1 restarted(link2, codes, nullptr, {}, &dialogs);
     restarted.LoadSettings(settings);
     EXPECT_EQ(restarted.findChild<QComboBox*>("VOLTrate")->currentIndex(), 4);
     EXPECT_EQ(restarted.findChild<QComboBox*>("ComboBox5")->currentIndex(), 3);

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 
 #include "tests/console/gcs_link_fixture.h"
 
@@ -99,6 +105,67 @@ TEST_F(StationTest, UnusableSettingsFileIsReportedOnceAndDefaultsApply) {
     station.main_window().show();  // a second show is not a first show
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.size(), 1);
+    station.main_window().close();
+}
+
+// Values written into a real settings file before the station starts.
+void StoreSettings(const std::string& path, const std::function<void(SettingsStore&)>& write) {
+    SettingsStore store(path);
+    ASSERT_TRUE(store.OpenStore());
+    write(store);
+    store.CloseStore();
+}
+
+TEST_F(StationTest, SavedMapHomeIsWhereTheMapOpensAcrossRestarts) {
+    const std::string path = folder.filePath("tq_data").toStdString();
+    StoreSettings(path, [](SettingsStore& s) {
+        s.SaveFloat("Map_home_lat", 10.5f);
+        s.SaveFloat("Map_home_lon", 20.25f);
+    });
+    for (int run = 0; run < 2; ++run) {
+        Station station(Services(path));
+        station.Start();
+        TForm2& map = station.mission_window();
+        // The centre is where its pixel lands: within a pixel of the home.
+        EXPECT_NEAR(map.map_view().centre().lat, 10.5, 1e-5) << "run " << run;
+        EXPECT_NEAR(map.map_view().centre().lon, 20.25, 1e-5) << "run " << run;
+        EXPECT_EQ(map.findChild<QLabel*>("Label9")->text(), "10.5 20.25");
+        EXPECT_EQ(station.link().telemetry.home_lat, 10.5);
+        EXPECT_EQ(station.link().telemetry.home_lon, 20.25);
+        station.main_window().close();
+    }
+}
+
+TEST_F(StationTest, SetMapHomeIsKeptForTheNextStart) {
+    const std::string path = folder.filePath("tq_data").toStdString();
+    {
+        Station station(Services(path));
+        station.Start();
+        TForm2& map = station.mission_window();
+        map.findChild<QSlider*>("TrackBar1")->setValue(5);
+        map.Button12Click();  // the default centre becomes home
+        station.main_window().close();
+    }
+    Station station(Services(path));
+    station.Start();
+    EXPECT_FLOAT_EQ(static_cast<float>(station.link().telemetry.home_lat), 55.022862f);
+    EXPECT_FLOAT_EQ(static_cast<float>(station.link().telemetry.home_lon), 73.427853f);
+    station.main_window().close();
+}
+
+TEST_F(StationTest, RestoreDefaultsSendsTheCodeFromTheSettingsFile) {
+    const std::string path = folder.filePath("tq_data").toStdString();
+    StoreSettings(path, [](SettingsStore& s) { s.SaveInt("Restore defaults code", 0x01020304); });
+    Station station(Services(path));
+    station.Start();
+    EXPECT_EQ(station.board_codes().restore_defaults, 0x01020304u);
+    station.link_group().Button1->click();
+    ASSERT_TRUE(station.gcs_link().connected()) << messages.join("; ").toStdString();
+    station.main_window().CheckBox5->click();
+    station.main_window().Button6->click();
+    const std::vector<uint8_t> frame = EncodeFrame(25, {1, 2, 3, 4});
+    const std::vector<uint8_t> sent = test::BoardReadAtLeast(pty, frame.size());
+    EXPECT_NE(std::search(sent.begin(), sent.end(), frame.begin(), frame.end()), sent.end());
     station.main_window().close();
 }
 

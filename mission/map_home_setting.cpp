@@ -1,0 +1,16 @@
+#include "mission/map_home_setting.h"
+
+namespace sky::console {
+
+TLatLon LoadMapHome(SettingsAccess& settings) {
+    const float lat = settings.LoadFloat(kMapHomeLatKey, kDefaultMapHomeLat);
+    const float lon = settings.LoadFloat(kMapHomeLonKey, kDefaultMapHomeLon);
+    return {lat, lon};
+}
+
+void SaveMapHome(SettingsAccess& settings, TLatLon home) {
+    settings.SaveFloat(kMapHomeLatKey, static_cast<float>(home.lat));
+    settings.SaveFloat(kMapHomeLonKey, static_cast<float>(home.lon));
+}
+
+}  // namespace sky::console
