@@ -2,6 +2,7 @@
 // built around the Station.
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -13,6 +14,22 @@
 
 namespace {
 
+// Shown in a box and on standard error, for a station started from a terminal.
+void ShowFailure(const QString& text) {
+    std::fprintf(stderr, "skyconsole: %s\n", text.toLocal8Bit().constData());
+    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+}
+
+QString FailureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("An unexpected error occurred.");
+    }
+}
+
 // A failure escaping an event handler is shown, and the program carries on.
 class StationApplication : public QApplication {
 public:
@@ -20,8 +37,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override {
         try {
             return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            QMessageBox::critical(activeWindow(), applicationName(), QString::fromUtf8(e.what()));
+        } catch (...) {
+            ShowFailure(FailureText(std::current_exception()));
         }
         return false;
     }
@@ -41,13 +58,17 @@ void ShowMessage(const QString& text) {
     QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    StationApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("skyconsole"));
+int RunStation(StationApplication& app) {
     sky::SingleInstanceLock instance(QStringLiteral("skyconsoleexe"));
-    if (!instance.Acquire()) return 0;
+    switch (instance.Acquire()) {
+        case sky::SingleInstanceLock::Result::acquired:
+            break;
+        case sky::SingleInstanceLock::Result::running:
+            return 0;  // the running copy is the station
+        case sky::SingleInstanceLock::Result::failed:
+            ShowFailure(instance.Error());
+            return 1;
+    }
 
     sky::console::StationServices services;
     services.open_port = OpenLinkPort;
@@ -57,4 +78,19 @@ int main(int argc, char** argv) {
     sky::console::Station station(std::move(services));
     station.Start();
     return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    StationApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("skyconsole"));
+    // What escapes start-up or the event loop ends the program with a message
+    // instead of an abort.
+    try {
+        return RunStation(app);
+    } catch (...) {
+        ShowFailure(FailureText(std::current_exception()));
+        return 1;
+    }
 }

@@ -1,24 +1,28 @@
 #include "platform/single_instance.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 namespace sky {
 namespace {
+
+using Result = SingleInstanceLock::Result;
 
 TEST(SingleInstanceLock, SecondHolderIsRefusedUntilTheFirstReleases) {
     QTemporaryDir folder;
     SingleInstanceLock first("skyconsoleexe", folder.path());
     SingleInstanceLock second("skyconsoleexe", folder.path());
     EXPECT_TRUE(first.Path().endsWith("skyconsoleexe.lock"));
-    ASSERT_TRUE(first.Acquire());
-    EXPECT_TRUE(first.Acquire());
-    EXPECT_FALSE(second.Acquire());
+    ASSERT_EQ(first.Acquire(), Result::acquired);
+    EXPECT_EQ(first.Acquire(), Result::acquired);
+    EXPECT_EQ(second.Acquire(), Result::running);
     first.Release();
-    EXPECT_TRUE(second.Acquire());
+    EXPECT_EQ(second.Acquire(), Result::acquired);
 }
 
 TEST(SingleInstanceLock, LockOfAProgramThatDiedIsTakenOver) {
@@ -27,13 +31,66 @@ TEST(SingleInstanceLock, LockOfAProgramThatDiedIsTakenOver) {
     if (child == 0) {
         // Takes the lock and ends without releasing it, like a crash.
         auto* leaked = new SingleInstanceLock("skyconsoleexe", folder.path());
-        _exit(leaked->Acquire() ? 0 : 1);
+        _exit(leaked->Acquire() == Result::acquired ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_EQ(WEXITSTATUS(status), 0);
     SingleInstanceLock next("skyconsoleexe", folder.path());
-    EXPECT_TRUE(next.Acquire());
+    EXPECT_EQ(next.Acquire(), Result::acquired);
+}
+
+TEST(SingleInstanceLock, LockThatCannotBeTakenIsReportedWithItsPath) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir("skyconsoleexe.lock"));  // something in its place
+    SingleInstanceLock lock("skyconsoleexe", folder.path());
+    EXPECT_EQ(lock.Acquire(), Result::failed);
+    EXPECT_TRUE(lock.Error().contains(lock.Path())) << lock.Error().toStdString();
+}
+
+// Without a runtime folder the lock lives in a private folder of the user's
+// under the temp folder; one that others could write is not trusted.
+class NoRuntimeFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runtime_ = qgetenv("XDG_RUNTIME_DIR");
+        tmp_ = qgetenv("TMPDIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+    }
+    void TearDown() override {
+        Restore("XDG_RUNTIME_DIR", runtime_);
+        Restore("TMPDIR", tmp_);
+    }
+    static void Restore(const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+
+    QTemporaryDir temp;
+    QByteArray runtime_, tmp_;
+};
+
+TEST_F(NoRuntimeFolder, LockIsKeptInAPrivateFolderUnderTheTempFolder) {
+    SingleInstanceLock lock("skyconsoleexe");
+    const QString folder = QDir(temp.path()).filePath(QString("sky-%1").arg(getuid()));
+    EXPECT_EQ(lock.Path(), QDir(folder).filePath("skyconsoleexe.lock"));
+    ASSERT_EQ(lock.Acquire(), Result::acquired) << lock.Error().toStdString();
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(NoRuntimeFolder, FolderOthersCanWriteIsRefusedWithAMessage) {
+    const QString folder = QDir(temp.path()).filePath(QString("sky-%1").arg(getuid()));
+    ASSERT_EQ(mkdir(QFile::encodeName(folder).constData(), 0777), 0);
+    chmod(QFile::encodeName(folder).constData(), 0777);
+    SingleInstanceLock lock("skyconsoleexe");
+    EXPECT_EQ(lock.Acquire(), Result::failed);
+    EXPECT_TRUE(lock.Error().contains(lock.Path())) << lock.Error().toStdString();
+    EXPECT_TRUE(lock.Error().contains("not a private folder")) << lock.Error().toStdString();
 }
 
 }  // namespace
