@@ -1,6 +1,6 @@
 #pragma once
 // The questions the editor window asks its user: file choices, a
-// confirmation, an error. Passed in so the window can be driven without
+// confirmation, an error, a warning. Passed in so the window can be driven without
 // modal dialogs.
 
 #include <QString>
@@ -16,6 +16,7 @@ public:
     virtual QString ChoosePackToSave(const QString& proposed_name) = 0;
     virtual bool Confirm(const QString& question) = 0;
     virtual void ShowError(const QString& message) = 0;
+    virtual void ShowWarning(const QString& message) = 0;
 };
 
 }  // namespace sky::voice

@@ -45,4 +45,8 @@ void TQtEditorDialogs::ShowError(const QString& message) {
     QMessageBox::critical(parent_, kTitle, message);
 }
 
+void TQtEditorDialogs::ShowWarning(const QString& message) {
+    QMessageBox::warning(parent_, kTitle, message);
+}
+
 }  // namespace sky::voice

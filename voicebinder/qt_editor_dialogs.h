@@ -16,6 +16,7 @@ public:
     QString ChoosePackToSave(const QString& proposed_name) override;
     bool Confirm(const QString& question) override;
     void ShowError(const QString& message) override;
+    void ShowWarning(const QString& message) override;
 
 private:
     QWidget* parent_ = nullptr;

@@ -1,8 +1,9 @@
 #include "voicebinder/voice_cli.h"
 
+#include <exception>
 #include <vector>
 
-#include "voicebinder/file_bytes.h"
+#include "base/suite_version.h"
 #include "voicebinder/gsm_codec.h"
 #include "voicebinder/voice_compiler.h"
 #include "voicebinder/voice_pack.h"
@@ -13,11 +14,36 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: voicebinder-cli compile LIST OUT [--name NAME] [--header]\n"
-    "       voicebinder-cli info PACK\n";
+    "       voicebinder-cli info PACK\n"
+    "       voicebinder-cli --help | --version\n";
+
+constexpr const char* kHelp =
+    "\n"
+    "compile  encodes the recordings named in LIST (\"Path\", then one WAV path per\n"
+    "         slot) into the voicepack OUT and writes OUT.list beside it; --header\n"
+    "         also writes NAME.h there. NAME (at most 16 characters) is stored in\n"
+    "         the pack; it is Project1 unless given.\n"
+    "info     prints the name and slot table of PACK and names every defect.\n"
+    "\n"
+    "Exit status: 0 done; 1 failed (compile then writes nothing) or PACK is\n"
+    "damaged; 2 bad command line.\n";
+
+constexpr int kFailed = 1;
+constexpr int kBadCommandLine = 2;
+
+void Complain(std::ostream& err, const std::string& message) {
+    err << "voicebinder-cli: " << message << "\n";
+}
 
 int Fail(std::ostream& err, const std::string& message) {
-    err << "voicebinder-cli: " << message << "\n";
-    return 1;
+    Complain(err, message);
+    return kFailed;
+}
+
+int BadCommandLine(std::ostream& err, const std::string& message) {
+    if (!message.empty()) Complain(err, message);
+    err << kUsage;
+    return kBadCommandLine;
 }
 
 int Compile(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -28,44 +54,39 @@ int Compile(std::span<const std::string> args, std::ostream& out, std::ostream& 
         if (args[i] == "--header") {
             header = true;
         } else if (args[i] == "--name") {
-            if (++i == args.size()) return Fail(err, "--name needs a value");
+            if (++i == args.size()) return BadCommandLine(err, "--name needs a value");
             name = args[i];
         } else if (args[i].starts_with("--")) {
-            return Fail(err, "unknown option " + args[i]);
+            return BadCommandLine(err, "unknown option " + args[i]);
         } else {
             positional.push_back(args[i]);
         }
     }
-    if (positional.size() != 2) {
-        err << kUsage;
-        return 1;
-    }
+    if (positional.size() != 2) return BadCommandLine(err, "compile needs LIST and OUT");
     if (name.size() > kVoiceNameBytes) {
-        return Fail(err, "project name \"" + name + "\" is longer than 16 characters");
+        return BadCommandLine(err, "project name \"" + name + "\" is longer than 16 characters");
     }
+    const std::string& list_path = positional[0];
+    const std::string& pack_path = positional[1];
     std::string error;
-    auto list = ReadFileBytes(positional[0], &error);
-    if (!list) return Fail(err, error);
-    VoiceSlotPaths paths =
-        ParseVoiceList(std::string_view(reinterpret_cast<const char*>(list->data()), list->size()));
+    auto paths = ReadVoiceListFile(list_path, &error);
+    if (!paths) return Fail(err, error + " - nothing written");
 
     TGsmCodec codec;
-    TCompileResult result = CompileVoicePack(paths, name, codec);
+    TCompileResult result = CompileVoicePack(*paths, name, codec);
     for (const std::string& line : result.report) out << line << "\n";
     if (!result.ok) return Fail(err, result.error + " - nothing written");
-    if (!SaveVoicePackFiles(positional[1], result.image, paths, header ? &name : nullptr, &error)) {
-        return Fail(err, error);
+    if (!SaveVoicePackFiles(pack_path, result.image, *paths, header ? &name : nullptr, list_path,
+                            &error)) {
+        return Fail(err, error + " - nothing written");
     }
     return 0;
 }
 
 int Info(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    if (args.size() != 1) {
-        err << kUsage;
-        return 1;
-    }
+    if (args.size() != 1) return BadCommandLine(err, "info needs one PACK");
     std::string error;
-    auto image = ReadFileBytes(args[0], &error);
+    auto image = ReadVoicePackFile(args[0], &error);
     if (!image) return Fail(err, error);
     TVoicePackView view = ReadVoicePack(*image);
     out << view.name << "\n";
@@ -79,18 +100,37 @@ int Info(std::span<const std::string> args, std::ostream& out, std::ostream& err
         }
     }
     std::vector<std::string> problems = DescribeVoicePackProblems(view);
-    for (const std::string& p : problems)
-        err << "voicebinder-cli: " << args[0] << ": " << p << "\n";
-    return problems.empty() ? 0 : 1;
+    for (const std::string& p : problems) Complain(err, args[0] + ": " + p);
+    return problems.empty() ? 0 : kFailed;
+}
+
+int Dispatch(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) return BadCommandLine(err, "");
+    const std::string& command = args[0];
+    if (command == "compile") return Compile(args.subspan(1), out, err);
+    if (command == "info") return Info(args.subspan(1), out, err);
+    if (args.size() == 1 && (command == "--help" || command == "-h")) {
+        out << kUsage << kHelp;
+        return 0;
+    }
+    if (args.size() == 1 && command == "--version") {
+        out << "voicebinder-cli " << kSuiteVersion << "\n";
+        return 0;
+    }
+    return BadCommandLine(err, "unknown command " + command);
 }
 
 }  // namespace
 
 int RunVoiceBinderCli(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-    if (!args.empty() && args[0] == "compile") return Compile(args.subspan(1), out, err);
-    if (!args.empty() && args[0] == "info") return Info(args.subspan(1), out, err);
-    err << kUsage;
-    return 1;
+    // Whatever goes wrong ends the run with a message, never with an abort.
+    try {
+        return Dispatch(args, out, err);
+    } catch (const std::exception& e) {
+        return Fail(err, std::string("stopped: ") + e.what());
+    } catch (...) {
+        return Fail(err, "stopped by an unknown error");
+    }
 }
 
 }  // namespace sky::voice

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <limits>
 
+#include "base/file_io.h"
 #include "voicebinder/c_array.h"
-#include "voicebinder/file_bytes.h"
 #include "voicebinder/voice_pack.h"
 #include "voicebinder/wav_samples.h"
 
@@ -14,8 +14,63 @@ namespace {
 
 constexpr size_t kShortestPath = 5;
 
+// With every recording within its limit the offsets fit their 32 bits and the
+// compiled pack can be loaded again.
+static_assert(kVoiceHeaderSize +
+                  kVoiceSlotCount * (kMaxWavBytes / kGsmFrameSamples + 1) * kGsmFrameBytes <=
+              kMaxVoicePackBytes);
+static_assert(kMaxVoicePackBytes <= std::numeric_limits<uint32_t>::max());
+
+bool IsListed(const std::string& path) { return path.size() >= kShortestPath; }
+
 std::string FileNameOf(const std::string& path) {
     return std::filesystem::path(path).filename().string();
+}
+
+// True when a and b name one file, whether it exists yet or not.
+bool NamesOneFile(const std::string& a, const std::string& b) {
+    if (IsSameFile(a, b)) return true;
+    std::error_code ea, eb;
+    std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea);
+    std::filesystem::path cb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
+}
+
+struct TOutput {
+    std::string path;
+    const char* role;
+    std::span<const uint8_t> bytes;
+    bool may_replace_list_source;
+};
+
+std::span<const uint8_t> BytesOf(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// Why the outputs cannot be written, or empty when none replaces an input or
+// another output.
+std::string OutputClash(std::span<const TOutput> outputs, const VoiceSlotPaths& paths,
+                        const std::string& list_source) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const TOutput& out = outputs[i];
+        const auto refuse = [&](const std::string& why) {
+            return "Cannot write file \"" + out.path + "\": " + why;
+        };
+        for (size_t j = 0; j < i; ++j) {
+            if (NamesOneFile(out.path, outputs[j].path))
+                return refuse(std::string("it is also the ") + outputs[j].role);
+        }
+        for (int k = 0; k < kVoiceSlotCount; ++k) {
+            const std::string& wav = paths[static_cast<size_t>(k)];
+            if (IsListed(wav) && IsSameFile(out.path, wav))
+                return refuse("it is the recording for " + std::string(VoiceSlotName(k)));
+        }
+        if (!out.may_replace_list_source && !list_source.empty() &&
+            IsSameFile(out.path, list_source)) {
+            return refuse("it is the list being compiled");
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -28,18 +83,13 @@ TCompileResult CompileVoicePack(const VoiceSlotPaths& paths, std::string_view na
     std::vector<uint8_t> data;
     uint64_t raw_total = 0;
     for (int k = 0; k < kVoiceEntryCount; ++k) {
-        uint64_t offset = kVoiceHeaderSize + data.size();
-        if (offset > std::numeric_limits<uint32_t>::max()) {
-            result.error = "Voicepack larger than 4 GB - slot offsets do not fit";
-            return result;
-        }
         TVoiceSlotEntry& entry = table[static_cast<size_t>(k)];
-        entry = {static_cast<uint32_t>(offset), 0};
+        entry = {static_cast<uint32_t>(kVoiceHeaderSize + data.size()), 0};
         if (k >= kVoiceSlotCount) continue;  // the last entry is always empty
         const std::string& path = paths[static_cast<size_t>(k)];
-        if (path.size() < kShortestPath) continue;
+        if (!IsListed(path)) continue;
 
-        auto file = ReadFileBytes(path, &result.error);
+        auto file = ReadRegularFile(path, kMaxWavBytes, &result.error);
         if (!file) return result;
         std::string file_name = FileNameOf(path);
         WavCheck check = CheckWav(*file);
@@ -55,12 +105,7 @@ TCompileResult CompileVoicePack(const VoiceSlotPaths& paths, std::string_view na
         auto samples = WavSamples(*file);
         raw_total += samples.size();
         size_t frames = codec.Encode(samples, data);
-        uint64_t size = frames * kGsmFrameBytes;
-        if (size > std::numeric_limits<uint32_t>::max()) {
-            result.error = "Recording \"" + path + "\" is too long for one slot";
-            return result;
-        }
-        entry.size = static_cast<uint32_t>(size);
+        entry.size = static_cast<uint32_t>(frames * kGsmFrameBytes);
         result.report.push_back("file " + file_name + " added");
     }
     result.report.push_back("Done. " + std::to_string(data.size() / 1024) + " of 128kb used");
@@ -85,15 +130,28 @@ std::string VoiceHeaderPath(const std::string& pack_path, std::string_view name,
 
 bool SaveVoicePackFiles(const std::string& pack_path, const std::vector<uint8_t>& image,
                         const VoiceSlotPaths& paths, const std::string* header_name,
-                        std::string* error) {
-    std::string header_path;
+                        const std::string& list_source, std::string* error) {
+    std::string list_text = FormatVoiceList(paths);
+    std::vector<TOutput> outputs = {{pack_path, "voicepack", image, false},
+                                    {pack_path + ".list", "list file", BytesOf(list_text), true}};
+    std::string header_text;
     if (header_name) {
-        header_path = VoiceHeaderPath(pack_path, *header_name, error);
+        std::string header_path = VoiceHeaderPath(pack_path, *header_name, error);
         if (header_path.empty()) return false;
+        header_text = FormatVoicePackArray(image);
+        outputs.push_back({header_path, "header", BytesOf(header_text), false});
     }
-    if (!WriteFileBytes(pack_path, image, error)) return false;
-    if (!WriteFileText(pack_path + ".list", FormatVoiceList(paths), error)) return false;
-    return !header_name || WriteFileText(header_path, FormatVoicePackArray(image), error);
+    if (std::string clash = OutputClash(outputs, paths, list_source); !clash.empty()) {
+        if (error) *error = clash;
+        return false;
+    }
+    StagedFiles staged;
+    for (const TOutput& out : outputs) {
+        std::FILE* file = staged.Stage(out.path, error);
+        if (file == nullptr) return false;
+        std::fwrite(out.bytes.data(), 1, out.bytes.size(), file);
+    }
+    return staged.Commit(error);
 }
 
 }  // namespace sky::voice

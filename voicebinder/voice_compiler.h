@@ -20,7 +20,8 @@ struct TCompileResult {
 };
 
 // Skips recordings that are too small or not 8 kHz 8-bit mono PCM (with a
-// report line) and stops at a file that cannot be read.
+// report line) and stops at a file that cannot be read: missing, not a
+// regular file, or larger than kMaxWavBytes.
 TCompileResult CompileVoicePack(const VoiceSlotPaths& paths, std::string_view name,
                                 TGsmCodec& codec);
 
@@ -29,9 +30,13 @@ TCompileResult CompileVoicePack(const VoiceSlotPaths& paths, std::string_view na
 std::string VoiceHeaderPath(const std::string& pack_path, std::string_view name,
                             std::string* error);
 
-// Writes the pack, pack + ".list" and, when header_name is given, the C array.
+// Writes the pack, pack + ".list" and, when header_name is given, the C array,
+// all three renamed into place only after all three were written. Nothing is
+// written when an output would replace one of the recordings or another output,
+// or when the pack or the header would replace list_source, the list file the
+// paths came from (empty when there is none; the new list may replace it).
 bool SaveVoicePackFiles(const std::string& pack_path, const std::vector<uint8_t>& image,
                         const VoiceSlotPaths& paths, const std::string* header_name,
-                        std::string* error);
+                        const std::string& list_source, std::string* error);
 
 }  // namespace sky::voice

@@ -12,10 +12,11 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <exception>
+#include <filesystem>
 
 #include "platform/audio_out.h"
 #include "voicebinder/editor_dialogs.h"
-#include "voicebinder/file_bytes.h"
 #include "voicebinder/gsm_codec.h"
 #include "voicebinder/voice_compiler.h"
 #include "voicebinder/voice_pack.h"
@@ -111,7 +112,33 @@ void TForm1::FillGrid() {
     }
 }
 
+void TForm1::RunAction(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        ReportError(std::string("Stopped: ") + e.what());
+    } catch (...) {
+        ReportError("Stopped by an unknown error");
+    }
+}
+
 void TForm1::StringGrid1SelectCell(int col, int row) {
+    RunAction([&] { SelectCell(col, row); });
+}
+
+void TForm1::Button2Click() {
+    RunAction([this] { CompilePack(); });
+}
+
+void TForm1::Button3Click() {
+    RunAction([this] { SavePack(); });
+}
+
+void TForm1::Button1Click() {
+    RunAction([this] { LoadPack(); });
+}
+
+void TForm1::SelectCell(int col, int row) {
     if (row < 1 || row > kVoiceSlotCount) return;
     int slot = row - 1;
     if (col == kPlay) {
@@ -130,7 +157,7 @@ void TForm1::StringGrid1SelectCell(int col, int row) {
     }
 }
 
-void TForm1::Button2Click() {
+void TForm1::CompilePack() {
     TCompileResult result = CompileVoicePack(GridPaths(), ProjectNameBytes(Edit1->text()), codec_);
     Memo1->clear();
     for (const std::string& line : result.report) Report(line);
@@ -147,40 +174,54 @@ void TForm1::Button2Click() {
     SetCompiled(true, true);
 }
 
-void TForm1::Button3Click() {
+void TForm1::SavePack() {
     if (!compiled_ || !Button3->isEnabled()) return;
     QString path = dialogs_.ChoosePackToSave(Edit1->text());
     if (path.isEmpty()) return;
     std::string name = ProjectNameBytes(Edit1->text());
     std::string error;
     if (!SaveVoicePackFiles(path.toStdString(), image_, GridPaths(),
-                            CheckBox1->isChecked() ? &name : nullptr, &error)) {
-        Report(error);
-        dialogs_.ShowError(QString::fromStdString(error));
+                            CheckBox1->isChecked() ? &name : nullptr, {}, &error)) {
+        ReportError(error);
     }
 }
 
-void TForm1::Button1Click() {
+void TForm1::LoadPack() {
     QString path = dialogs_.ChoosePackToLoad();
     if (path.isEmpty()) return;
     std::string error;
-    auto image = ReadFileBytes(path.toStdString(), &error);
+    auto image = ReadVoicePackFile(path.toStdString(), &error);
     if (!image) {
-        Report(error);
-        dialogs_.ShowError(QString::fromStdString(error));
+        ReportError(error);
         return;
     }
     image_ = std::move(*image);
-    auto list = ReadFileBytes(path.toStdString() + ".list", nullptr);
-    if (!list) Report("No list file - paths are empty");
-    SetGridPaths(list ? ParseVoiceList(std::string_view(reinterpret_cast<const char*>(list->data()),
-                                                        list->size()))
-                      : VoiceSlotPaths{});
+    SetGridPaths(ReadListBeside(path.toStdString()));
     ShowSizes();
     TVoicePackView view = ReadVoicePack(image_);
     Edit1->setText(QString::fromLatin1(view.name.data(), static_cast<qsizetype>(view.name.size())));
-    for (const std::string& problem : DescribeVoicePackProblems(view)) Report(problem);
     SetCompiled(true, false);  // playable, but Save waits for the next Compile
+    std::vector<std::string> problems = DescribeVoicePackProblems(view);
+    if (problems.empty()) return;
+    QString listing = "This voicepack is damaged. Its sound slots can be played; these cannot:";
+    for (const std::string& problem : problems) {
+        Report(problem);
+        listing += "\n" + QString::fromStdString(problem);
+    }
+    dialogs_.ShowWarning(listing);
+}
+
+VoiceSlotPaths TForm1::ReadListBeside(const std::string& pack_path) {
+    std::string list_path = pack_path + ".list";
+    std::error_code ec;
+    if (!std::filesystem::exists(list_path, ec)) {
+        Report("No list file - paths are empty");
+        return {};
+    }
+    std::string error;
+    auto paths = ReadVoiceListFile(list_path, &error);
+    if (!paths) Report(error + " - paths are empty");
+    return paths.value_or(VoiceSlotPaths{});
 }
 
 void TForm1::PreviewSlot(int slot) {
@@ -224,6 +265,11 @@ void TForm1::ShowSizes() {
 
 void TForm1::Report(const std::string& line) {
     Memo1->appendPlainText(QString::fromStdString(line));
+}
+
+void TForm1::ReportError(const std::string& message) {
+    Report(message);
+    dialogs_.ShowError(QString::fromStdString(message));
 }
 
 VoiceSlotPaths TForm1::GridPaths() const {

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "voicebinder/voice_list.h"
@@ -31,6 +33,7 @@ public:
     TForm1(TGsmCodec& codec, AudioOut& audio, TEditorDialogs& dialogs, QWidget* parent = nullptr);
 
     // Grid coordinates as the user sees them: row 0 is the header, slot k is row k + 1.
+    // Each handler reports whatever goes wrong in it instead of ending the program.
     void StringGrid1SelectCell(int col, int row);
     void Button2Click();  // Compile
     void Button3Click();  // Save
@@ -46,11 +49,18 @@ private:
 
     void BuildControls();
     void FillGrid();
+    void RunAction(const std::function<void()>& action);
+    void SelectCell(int col, int row);
+    void CompilePack();
+    void SavePack();
+    void LoadPack();
+    VoiceSlotPaths ReadListBeside(const std::string& pack_path);
     void PreviewSlot(int slot);
     void PlayTimerTick();
     void SetCompiled(bool compiled, bool can_save);
     void ShowSizes();
     void Report(const std::string& line);
+    void ReportError(const std::string& message);  // in the report and a message box
     VoiceSlotPaths GridPaths() const;
     void SetGridPaths(const VoiceSlotPaths& paths);
 

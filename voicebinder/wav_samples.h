@@ -13,6 +13,8 @@ enum class WavCheck { ok, too_small, invalid_format };
 inline constexpr size_t kWavMinBytes = 50;
 inline constexpr size_t kWavSampleStart = 58;
 inline constexpr size_t kWavUnusedBytes = 70;  // file size - 70 = sample count
+// Over two hours of 8 kHz audio; anything larger is not a spoken phrase.
+inline constexpr uint64_t kMaxWavBytes = uint64_t{64} << 20;
 
 // A file of 50 to 70 bytes with a good header holds no samples and counts as
 // too small; nothing beyond the file is ever read.

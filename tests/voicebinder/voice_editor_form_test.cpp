@@ -3,6 +3,7 @@
 #include "voicebinder/voice_editor_form.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,10 +44,11 @@ public:
         return confirm;
     }
     void ShowError(const QString& message) override { errors.push_back(message); }
+    void ShowWarning(const QString& message) override { warnings.push_back(message); }
 
     std::deque<QString> answers;  // file choices, in order; "" is a cancel
     bool confirm = true;
-    QStringList questions, errors, proposed_names;
+    QStringList questions, errors, warnings, proposed_names;
 
 private:
     QString Next() {
@@ -227,6 +229,92 @@ TEST_F(VoiceEditorForm, DamagedPackWithoutListIsReportedAndNeverPlayed) {
     form->StringGrid1SelectCell(3, 60);
     EXPECT_EQ(MemoLines().last(),
               "slot 60 f_target is missing from the slot table - it cannot be played");
+}
+
+TEST_F(VoiceEditorForm, PartlyDamagedPackLoadsItsSoundSlotsAndListsTheRest) {
+    std::string pack = CliPack(dir.File("cli.QVPack"));
+    auto image = TempFolder::Read(pack);
+    image[0] = 0x7F;                         // unknown format byte
+    test::SetPackEntry(image, 5, 548, 66);   // over slot 1's data
+    test::SetPackEntry(image, 65, 746, 33);  // a filled last entry
+    std::vector<std::string> problems = {
+        "format byte is 127 instead of 1 - the layout is unknown",
+        "slot 1 f_000s shares data with slot 6 f_3 - it cannot be played",
+        "slot 6 f_3 shares data with slot 1 f_000s - it cannot be played",
+        "table entry 66 holds 33 bytes, but it must be empty"};
+    dialogs.answers = {QString::fromStdString(dir.Write("cli.QVPack", image))};
+    form->Button1Click();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    ASSERT_EQ(dialogs.warnings.size(), 1);
+    QStringList warning = dialogs.warnings[0].split('\n');
+    ASSERT_EQ(warning.size(), 5) << dialogs.warnings[0].toStdString();
+    QStringList lines = MemoLines();
+    for (size_t i = 0; i < problems.size(); ++i) {
+        EXPECT_EQ(warning[static_cast<int>(i) + 1].toStdString(), problems[i]);
+        EXPECT_TRUE(lines.contains(QString::fromStdString(problems[i]))) << problems[i];
+    }
+    EXPECT_EQ(name->text(), "CliPack");
+    EXPECT_EQ(Cell(2, 5).toStdString(), dir.File("three.wav"));
+
+    form->StringGrid1SelectCell(3, 1);  // f_000s shares its data: refused
+    EXPECT_FALSE(form->IsPlaying());
+    EXPECT_EQ(MemoLines().last().toStdString(), problems[1]);
+    form->StringGrid1SelectCell(3, 3);  // f_0 is sound and plays
+    EXPECT_TRUE(form->IsPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->IsPlaying(), 10000);
+}
+
+TEST_F(VoiceEditorForm, FifosAndDevicesAreRefusedWithoutFreezingTheWindow) {
+    std::string fifo = dir.File("fifo.QVPack");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    dialogs.answers = {QString::fromStdString(fifo)};
+    form->Button1Click();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(
+        dialogs.errors[0].endsWith("\"" + QString::fromStdString(fifo) + "\": not a regular file"))
+        << dialogs.errors[0].toStdString();
+
+    // A list beside the pack that is a FIFO, then one without its first line.
+    std::string pack = CliPack(dir.File("cli.QVPack"));
+    std::filesystem::remove(pack + ".list");
+    ASSERT_EQ(::mkfifo((pack + ".list").c_str(), 0600), 0);
+    dialogs.answers = {QString::fromStdString(pack)};
+    form->Button1Click();
+    EXPECT_TRUE(MemoLines().last().endsWith("not a regular file - paths are empty"))
+        << MemoLines().last().toStdString();
+    std::filesystem::remove(pack + ".list");
+    dir.WriteText("cli.QVPack.list", dir.File("one.wav") + "\r\n");
+    dialogs.answers = {QString::fromStdString(pack)};
+    form->Button1Click();
+    EXPECT_TRUE(MemoLines().last().endsWith(": line 1: expected \"Path\", found \"" +
+                                            QString::fromStdString(dir.File("one.wav")) +
+                                            "\" - paths are empty"))
+        << MemoLines().last().toStdString();
+    EXPECT_EQ(Cell(0, 5), "");
+    EXPECT_EQ(Cell(0, 2), "66");
+
+    dialogs.answers = {"/dev/zero"};
+    form->StringGrid1SelectCell(5, 1);
+    form->Button2Click();
+    ASSERT_EQ(dialogs.errors.size(), 2);
+    EXPECT_TRUE(dialogs.errors[1].endsWith("\"/dev/zero\": not a regular file"));
+    EXPECT_EQ(MemoLines().last(), "Compiling stopped");
+    EXPECT_FALSE(save->isEnabled());
+}
+
+TEST_F(VoiceEditorForm, SaveWithAFolderInTheWayWritesNothing) {
+    dialogs.answers = {QString::fromStdString(dir.Write("a.wav", MakeWav(TestSamples(400))))};
+    form->StringGrid1SelectCell(5, 1);
+    form->Button2Click();
+    form->findChild<QCheckBox*>("CheckBox1")->setChecked(true);
+    std::filesystem::create_directory(dir.File("Project1.h"));
+    auto names = dir.Names();
+    dialogs.answers = {QString::fromStdString(dir.File("w.QVPack"))};
+    form->Button3Click();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("it is a folder")) << dialogs.errors[0].toStdString();
+    EXPECT_EQ(MemoLines().last(), dialogs.errors[0]);
+    EXPECT_EQ(dir.Names(), names);
 }
 
 TEST(AudioOut, ReportsAFailedOpen) {

@@ -59,6 +59,14 @@ inline std::vector<uint8_t> MakeWav(const std::vector<uint8_t>& samples) {
     return f;
 }
 
+// Overwrites table entry k of a pack image.
+inline void SetPackEntry(std::vector<uint8_t>& image, int k, uint32_t offset, uint32_t size) {
+    for (int i = 0; i < 4; ++i) {
+        image[20 + 8 * k + i] = static_cast<uint8_t>(offset >> (8 * i));
+        image[24 + 8 * k + i] = static_cast<uint8_t>(size >> (8 * i));
+    }
+}
+
 // A deterministic voice-like signal: two tones with some noise.
 inline std::vector<uint8_t> TestSamples(size_t count, unsigned seed = 1) {
     std::mt19937 rng(seed);
@@ -91,6 +99,14 @@ public:
     }
     std::string WriteText(const std::string& name, const std::string& text) const {
         return Write(name, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    // The names in the folder, sorted: shows any file left behind.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     static std::vector<uint8_t> Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

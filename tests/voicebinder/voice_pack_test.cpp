@@ -165,27 +165,77 @@ TEST(VoicePackImage, DefectiveTablesAreFlaggedAndNeverReadOutside) {
     auto image = BuildVoicePackImage("x", table, data);
     TVoicePackView view = ReadVoicePack(image);
     EXPECT_TRUE(view.table_complete);
-    EXPECT_TRUE(view.entries[0].inside);
-    EXPECT_FALSE(view.entries[1].inside);
-    EXPECT_FALSE(view.entries[2].inside);
+    EXPECT_EQ(view.entries[0].problem, "");
+    EXPECT_NE(view.entries[1].problem, "");
+    EXPECT_NE(view.entries[2].problem, "");
     EXPECT_TRUE(VoiceSlotFrames(image, view.entries[1]).empty());
     EXPECT_TRUE(VoiceSlotFrames(image, view.entries[2]).empty());
-    EXPECT_EQ(VoiceSlotFrames(image, view.entries[3]).size(), 33u);
+    EXPECT_TRUE(VoiceSlotFrames(image, view.entries[3]).empty());
     EXPECT_EQ(codec.Decode(VoiceSlotFrames(image, view.entries[0])).size(), 320u);
     auto problems = DescribeVoicePackProblems(view);
-    ASSERT_EQ(problems.size(), 2u);
+    ASSERT_EQ(problems.size(), 3u);
     EXPECT_NE(problems[0].find("f_00s"), std::string::npos);
     EXPECT_NE(problems[1].find("f_0 "), std::string::npos);
+    EXPECT_EQ(problems[2],
+              "slot 4 f_1 holds 40 bytes, not whole 33-byte frames - it cannot be played");
 
     image.resize(100);  // header cut short: entries past byte 100 are absent
     view = ReadVoicePack(image);
     EXPECT_FALSE(view.table_complete);
     EXPECT_TRUE(view.entries[9].in_table);
     EXPECT_FALSE(view.entries[10].in_table);
-    EXPECT_FALSE(view.entries[0].inside);
+    EXPECT_NE(view.entries[0].problem, "");
     EXPECT_EQ(DescribeVoicePackProblems(view).front(),
               "voicepack is shorter than 548 bytes - its slot table is incomplete");
     EXPECT_EQ(ReadVoicePack(std::vector<uint8_t>{1, 66, 'a', 'b'}).name, "ab");
+}
+
+TEST(VoicePackImage, SlotsSharingDataAreBothRefusedTheRestStillPlay) {
+    VoiceSlotTable table{};
+    for (auto& e : table) e = {647, 0};
+    table[0] = {548, 33};
+    table[1] = {581, 66};
+    table[7] = {614, 33};  // the second half of slot 2's data
+    auto image = BuildVoicePackImage("x", table, std::vector<uint8_t>(99, 0xD0));
+    TVoicePackView view = ReadVoicePack(image);
+    EXPECT_EQ(VoiceSlotFrames(image, view.entries[0]).size(), 33u);
+    EXPECT_TRUE(VoiceSlotFrames(image, view.entries[1]).empty());
+    EXPECT_TRUE(VoiceSlotFrames(image, view.entries[7]).empty());
+    EXPECT_EQ(DescribeVoicePackProblems(view),
+              (std::vector<std::string>{
+                  "slot 2 f_00s shares data with slot 8 f_5 - it cannot be played",
+                  "slot 8 f_5 shares data with slot 2 f_00s - it cannot be played"}));
+}
+
+// The compiler always lays slots out in order without gaps, but nothing the
+// board plays depends on that, so other layouts load without complaint.
+TEST(VoicePackImage, LayoutsTheCompilerDoesNotWriteButTheBoardCanPlayAreSound) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, TVoiceSlotEntry>> entries;
+        size_t data_bytes;
+    };
+    const Case cases[] = {
+        {"slots in reverse order", {{0, {581, 33}}, {1, {548, 33}}}, 66},
+        {"a gap between slots", {{0, {548, 33}}, {1, {614, 33}}}, 99},
+        {"bytes after the last slot", {{0, {548, 33}}}, 100},
+        {"empty slots pointing anywhere", {{0, {548, 33}}, {1, {0, 0}}, {65, {0xFFFFFFFF, 0}}}, 33},
+        {"one slot ending at the image end", {{64, {548, 66}}}, 66},
+    };
+    for (const Case& c : cases) {
+        VoiceSlotTable table{};
+        for (auto& e : table) e = {548, 0};
+        for (const auto& [k, e] : c.entries) table[static_cast<size_t>(k)] = e;
+        auto image = BuildVoicePackImage("ok", table, std::vector<uint8_t>(c.data_bytes, 0xD0));
+        image[18] = 0x55;  // the reserved bytes are not looked at
+        TVoicePackView view = ReadVoicePack(image);
+        EXPECT_EQ(DescribeVoicePackProblems(view), std::vector<std::string>{}) << c.what;
+        for (const auto& [k, e] : c.entries) {
+            if (k < kVoiceSlotCount) {
+                EXPECT_EQ(VoiceSlotFrames(image, view.entries[k]).size(), e.size) << c.what;
+            }
+        }
+    }
 }
 
 TEST(VoicePackDecode, SamplesAreUnsignedAndWithinRange) {

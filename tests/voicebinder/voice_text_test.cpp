@@ -56,19 +56,41 @@ TEST(VoiceList, WritesHeaderAndOneLinePerSlot) {
     EXPECT_EQ(lines[1], "/snd/zero.wav");
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(lines[65], "/snd/gc.wav");
-    EXPECT_EQ(ParseVoiceList(text), paths);
+    EXPECT_EQ(ParseVoiceList(text, nullptr), paths);
 }
 
 TEST(VoiceList, ShortOrLfOnlyListsFillWhatTheyHave) {
-    VoiceSlotPaths paths = ParseVoiceList("Path\n/a/one.wav\n \n/a/three.wav");
-    EXPECT_EQ(paths[0], "/a/one.wav");
-    EXPECT_EQ(paths[1], " ");
-    EXPECT_EQ(paths[2], "/a/three.wav");
-    for (size_t k = 3; k < paths.size(); ++k) EXPECT_EQ(paths[k], "");
-    EXPECT_EQ(ParseVoiceList(""), VoiceSlotPaths{});
+    auto paths = ParseVoiceList("Path\n/a/one.wav\n \n/a/three.wav", nullptr);
+    ASSERT_TRUE(paths);
+    EXPECT_EQ((*paths)[0], "/a/one.wav");
+    EXPECT_EQ((*paths)[1], " ");
+    EXPECT_EQ((*paths)[2], "/a/three.wav");
+    for (size_t k = 3; k < paths->size(); ++k) EXPECT_EQ((*paths)[k], "");
+    EXPECT_EQ(ParseVoiceList("Path", nullptr), VoiceSlotPaths{});
     std::string long_list = "Path\r\n";
     for (int i = 0; i < 70; ++i) long_list += "/x/" + std::to_string(i) + ".wav\r\n";
-    EXPECT_EQ(ParseVoiceList(long_list)[64], "/x/64.wav");
+    EXPECT_EQ(ParseVoiceList(long_list, nullptr).value()[64], "/x/64.wav");
+}
+
+TEST(VoiceList, RefusesListsThatWouldMoveOrLoseRecordingsNamingTheLine) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"", "line 1: the list is empty"},
+        {"/snd/zero.wav\r\n/snd/one.wav\r\n", "line 1: expected \"Path\", found \"/snd/zero.wav\""},
+        {"\r\nPath\r\n/snd/zero.wav\r\n", "line 1: expected \"Path\", found \"\""},
+        {"path\n", "line 1: expected \"Path\""},
+        {"Path \r\n", "line 1: expected \"Path\""},
+        {"Path\r\n/snd/zero.wav\r\n/snd/o\0ne.wav\r\n"s, "line 3: holds a zero byte"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseVoiceList(c.text, &error)) << c.error;
+        EXPECT_TRUE(error.starts_with(c.error)) << error;
+    }
 }
 
 TEST(VoiceHeaderPath, StaysInThePackFolder) {
