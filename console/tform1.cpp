@@ -287,8 +287,6 @@ void TForm1::ShowArmState() {
 
 void TForm1::Timer2Timer() {
     if (hooks_.link_tenth) hooks_.link_tenth();
-    ConfigTickFlag = true;
-    TickFlag = true;
     if (horizon_.available()) {
         horizon_.Compose();
         horizon_view_->update();

@@ -83,9 +83,6 @@ public:
     TWindowSet& windows() { return *windows_; }
     const THorizon& horizon() const { return horizon_; }
 
-    // Tick flags of the 100 ms timer, consumed by the terminal, codepad and tracker.
-    bool TickFlag = false;
-    bool ConfigTickFlag = false;
     int32_t logfile_num = 1;  // the recorder's next log number
 
     TelemetryPanel* telemetry;

@@ -66,7 +66,7 @@ TEST_F(ConsoleTest, MissingImageIsNamedAndTheWindowCarriesOn) {
     EXPECT_EQ(Find<QComboBox>("IMUrate")->currentIndex(), 3);
 }
 
-TEST_F(ConsoleTest, TimerTwoSetsTickFlagsAndCountsTheGuardDown) {
+TEST_F(ConsoleTest, TimerTwoStepsTheRecorderAndCountsTheGuardDown) {
     int steps = 0;
     TLink link2;
     LinkSupervisor supervisor(link2);
@@ -75,8 +75,6 @@ TEST_F(ConsoleTest, TimerTwoSetsTickFlagsAndCountsTheGuardDown) {
     link2.flags.ConfigEchoGuard = 2;
     for (int i = 0; i < 3; ++i) hooked.Timer2Timer();
     EXPECT_EQ(link2.flags.ConfigEchoGuard, 0);
-    EXPECT_TRUE(hooked.TickFlag);
-    EXPECT_TRUE(hooked.ConfigTickFlag);
     EXPECT_EQ(steps, 3);
 }
 

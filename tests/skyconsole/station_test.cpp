@@ -84,13 +84,11 @@ TEST_F(StationTest, SimConnectsAndTheHandshakeCompletes) {
     EXPECT_FALSE(station.gcs_link().connected());
 }
 
-TEST_F(StationTest, TenthTickSetsTheTickFlagsAndCountsTheGuardDown) {
+TEST_F(StationTest, TenthTickCountsTheGuardDown) {
     Station station(Services(folder.filePath("tq_data").toStdString()));
     station.link().flags.ConfigEchoGuard = 2;
     for (int i = 0; i < 3; ++i) station.main_window().Timer2Timer();
     EXPECT_EQ(station.link().flags.ConfigEchoGuard, 0);
-    EXPECT_TRUE(station.main_window().TickFlag);
-    EXPECT_TRUE(station.main_window().ConfigTickFlag);
 }
 
 TEST_F(StationTest, UnusableSettingsFileIsReportedOnceAndDefaultsApply) {
