@@ -197,7 +197,7 @@ void LogRecorder::Stop() {
         // The whole log goes to the disk before it is closed. Ticks still
         // owed as empty records are not in the file and cannot be played.
         if (RecordsInFile() != synced_records_) FlushLog();
-        write_failed_ = false;
+        write_failed_ = false;  // what was not written stays in the counts
         status = RecordingStatus("Ready");
         record_count_ = RecordsInFile();
         writer_.Close();
