@@ -43,7 +43,8 @@ public:
     bool ReadOnly() const { return read_only_; }
     // Why OpenStore returned false (empty after a good open).
     const std::string& OpenError() const { return open_error_; }
-    // The shared connection for the tile cache; null while closed.
+    // The shared connection for the tile cache; null while closed, and
+    // read-only while ReadOnly() (tiles are read, none can be stored).
     sqlite3* Connection() const { return db_; }
 
     int32_t LoadInt(const std::string& key, int32_t def) override;
