@@ -1,6 +1,5 @@
 #include "flightlog/log_reader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "base/file_io.h"
 
 namespace sky {
 namespace {
@@ -22,13 +23,10 @@ LogReader::~LogReader() { Close(); }
 
 bool LogReader::Open(const std::filesystem::path& path) {
     Close();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Folders, devices and FIFOs are not logs; a FIFO is refused without
+    // waiting for a writer.
+    int fd = OpenRegularFile(path.string(), nullptr);
     if (fd < 0) return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);  // folders and devices are not logs
-        return false;
-    }
     Adopt(fd);
     return true;
 }

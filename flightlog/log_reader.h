@@ -22,10 +22,10 @@ public:
     LogReader(const LogReader&) = delete;
     LogReader& operator=(const LogReader&) = delete;
 
-    // Opens a regular file for reading; false when it cannot be opened.
+    // Opens a regular file for reading without ever blocking; false when it
+    // cannot be opened or is not a regular file (a FIFO, a device, a folder).
     bool Open(const std::filesystem::path& path);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
 
     // Size in bytes, taken when the file was opened.
     uint64_t size() const { return size_; }

@@ -4,12 +4,26 @@
 #include <utility>
 
 namespace sky {
+namespace {
+
+// Only regular files are opened as logs; anything else at the path (a FIFO,
+// a device, a folder) is named as the reason. stat does not open the path.
+std::string InvalidFileStatus(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    const bool other =
+        !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+    return other ? "Invalid file: not a regular file" : "Invalid file";
+}
+
+}  // namespace
 
 LogRecorder::LogRecorder(std::filesystem::path folder, Feed feed)
     : folder_(std::move(folder)), feed_(std::move(feed)), file_name_(folder_ / "current.qlog") {}
 
 void LogRecorder::OfferBytes(std::span<const uint8_t> bytes) {
-    if (mode_ != RecorderMode::recording || bytes.empty()) return;
+    // What arrives while paused is not kept.
+    if (mode_ != RecorderMode::recording || paused_ || bytes.empty()) return;
     size_t room = backlog_.empty() ? kRecordPayloadLimit - collected_ : 0;
     size_t now = std::min(room, bytes.size());
     std::copy_n(bytes.data(), now, buffer_.data() + kLogHeaderSize + collected_);
@@ -28,26 +42,60 @@ void LogRecorder::Tick() {
 void LogRecorder::TickRecording() {
     if (paused_) {
         collected_ = 0;
-        backlog_.clear();  // what arrives while paused is not kept
+        backlog_.clear();
+        // Paused ticks count towards the flush too, so the records written
+        // just before a pause reach the disk within a second.
+        FlushWhenDue();
         return;
     }
-    // A record that cannot be written (disk full, removed medium) is shown in
-    // the status until a record is written again; recording goes on.
-    display_.status = writer_.Append({buffer_.data() + kLogHeaderSize, collected_})
-                          ? "REC"
-                          : kWriteFailedStatus;
+    // A record that cannot be written (disk full, removed medium) still takes
+    // its tick: the writer puts an empty record in its place later.
+    write_failed_ = !writer_.Append({buffer_.data() + kLogHeaderSize, collected_});
+    if (write_failed_) unwritten_bytes_ += collected_;
     // Bytes that did not fit in this record open the next one.
     size_t carry = std::min(backlog_.size(), kRecordPayloadLimit);
     std::copy_n(backlog_.begin(), carry, buffer_.begin() + kLogHeaderSize);
     backlog_.erase(backlog_.begin(), backlog_.begin() + static_cast<std::ptrdiff_t>(carry));
     collected_ = static_cast<uint16_t>(carry);
     ++written_;
+    FlushWhenDue();
+    display_.status = RecordingStatus("REC");
     SetTrackMax(written_);
     display_.track_position = written_;
     display_.current_time = written_;
     display_.total_time = written_;
     Changed();
     Show();
+}
+
+void LogRecorder::FlushWhenDue() {
+    ticks_since_flush_ = std::min(ticks_since_flush_ + 1, kTicksPerFlush);
+    if (ticks_since_flush_ == kTicksPerFlush && RecordsInFile() != synced_records_) FlushLog();
+}
+
+void LogRecorder::FlushLog() {
+    const int32_t in_file = RecordsInFile();
+    ticks_since_flush_ = 0;
+    flush_failed_ = !writer_.Flush();
+    if (!flush_failed_) synced_records_ = in_file;
+}
+
+int32_t LogRecorder::RecordsInFile() const {
+    return written_ - static_cast<int32_t>(writer_.owed());
+}
+
+std::string LogRecorder::RecordingStatus(const char* state) const {
+    std::string text = state;
+    if (write_failed_ || flush_failed_) text += kWriteFailedNote;
+    std::string losses;
+    auto add = [&losses](uint64_t bytes, const char* what) {
+        if (bytes == 0) return;
+        losses += losses.empty() ? " (" : ", ";
+        losses += std::to_string(bytes) + what;
+    };
+    add(unwritten_bytes_, " bytes not written");
+    add(dropped_bytes_, " bytes dropped");
+    return losses.empty() ? text : text + losses + ")";
 }
 
 void LogRecorder::TickPlaying() {
@@ -95,7 +143,7 @@ void LogRecorder::Record() {
     if (mode_ == RecorderMode::recording && !paused_) return;
     if (paused_) {
         paused_ = false;
-        display_.status = "REC";
+        display_.status = RecordingStatus("REC");
         Changed();
         return;
     }
@@ -114,6 +162,11 @@ void LogRecorder::Record() {
     written_ = 0;
     collected_ = 0;
     backlog_.clear();
+    unwritten_bytes_ = 0;
+    dropped_bytes_ = 0;
+    write_failed_ = flush_failed_ = false;
+    ticks_since_flush_ = 0;
+    synced_records_ = 0;
     display_.file_label = file_name_.filename().string();
     Changed();
 }
@@ -139,8 +192,14 @@ bool LogRecorder::StartRecordingFile() {
 void LogRecorder::Stop() {
     if (mode_ == RecorderMode::idle) return;
     paused_ = false;
+    std::string status = "Ready";
     if (mode_ == RecorderMode::recording) {
-        record_count_ = written_;
+        // The whole log goes to the disk before it is closed. Ticks still
+        // owed as empty records are not in the file and cannot be played.
+        if (RecordsInFile() != synced_records_) FlushLog();
+        write_failed_ = false;  // what was not written stays in the counts
+        status = RecordingStatus("Ready");
+        record_count_ = RecordsInFile();
         writer_.Close();
         ++log_number_;
         collected_ = 0;  // bytes since the last tick are not written
@@ -150,7 +209,7 @@ void LogRecorder::Stop() {
     }
     mode_ = RecorderMode::idle;
     EnableAll();
-    display_.status = "Ready";
+    display_.status = status;
     display_.track_position = 0;
     Changed();
 }
@@ -160,7 +219,7 @@ void LogRecorder::Open(const std::filesystem::path& file) {
     file_name_ = file;
     LogReader reader;
     if (!reader.Open(file) || reader.size() < kLogHeaderSize) {
-        display_.status = "Invalid file";
+        display_.status = InvalidFileStatus(file);
         Changed();
         return;
     }
@@ -190,7 +249,7 @@ void LogRecorder::Play() {
         display_.file_label = file_name_.filename().string();
         mode_ = RecorderMode::playing;
     } else {
-        display_.status = "Invalid file";
+        display_.status = InvalidFileStatus(file_name_);
         reader_.Close();
         SetButtons(
             {kOpenButton, kPauseButton, kPlayButton, kRecordButton, kRewindButton, kForwardButton},
@@ -203,7 +262,7 @@ void LogRecorder::Play() {
 void LogRecorder::Pause() {
     if (mode_ == RecorderMode::idle) return;
     paused_ = true;
-    display_.status = "Paused";
+    display_.status = mode_ == RecorderMode::recording ? RecordingStatus("Paused") : "Paused";
     Changed();
 }
 

@@ -7,9 +7,12 @@
 // Recording: the bytes offered during one tick become one log record. A
 // record holds at most 997 payload bytes (the most both readers accept);
 // bytes beyond that wait, in order, for the next tick's record, so there is
-// still exactly one record per tick and the time base holds. Stop writes
-// nothing more: bytes offered since the last tick, and any still waiting,
-// are not written.
+// still exactly one record per tick and the time base holds. A tick whose
+// record cannot be written (disk full) keeps its place as an empty record
+// ahead of the next record that fits; its bytes are counted as not written.
+// The log is flushed to the disk at most once every ten ticks (a second), so
+// a power cut loses at most the last second. Stop writes nothing more: bytes
+// offered since the last tick, and any still waiting, are not written.
 //
 // Playing: each tick reads the next record and hands its payload to the feed
 // callback, which the station points at the link's receiver. While Playing()
@@ -71,10 +74,13 @@ public:
     using Feed = std::function<void(std::span<const uint8_t>)>;
 
     static constexpr int32_t kMinSeekableRecords = 21;
-    static constexpr const char* kWriteFailedStatus = "REC - log write failed";
+    // Added to the status while records cannot be written or flushed.
+    static constexpr const char* kWriteFailedNote = " - log write failed";
     // Bytes kept for later records when more arrive than records can carry;
     // a sustained overload beyond this is dropped and counted.
     static constexpr size_t kBacklogLimit = 4 * 1024 * 1024;
+    // Ticks between two flushes of the log to the disk.
+    static constexpr int32_t kTicksPerFlush = 10;
 
     // folder: where new logs are created (the working folder). feed: where
     // replayed bytes go (the station's receiver).
@@ -104,7 +110,14 @@ public:
     int32_t record_count() const { return record_count_; }
     int32_t play_index() const { return play_index_; }
     int32_t written() const { return written_; }
-    size_t dropped_bytes() const { return dropped_bytes_; }
+    // Bytes lost in the current or last recording: those of ticks whose
+    // record could not be written, and those dropped by the overload cap.
+    // Both appear in the status while that recording is shown.
+    uint64_t unwritten_bytes() const { return unwritten_bytes_; }
+    uint64_t dropped_bytes() const { return dropped_bytes_; }
+    // Records of the current or last recording known to be on the disk: all
+    // records in the file when it was last flushed.
+    int32_t synced_records() const { return synced_records_; }
     const TRecorderDisplay& display() const { return display_; }
 
     // The next log number (setting Logfile_num); the station loads and saves it.
@@ -113,6 +126,10 @@ public:
 
 private:
     void TickRecording();
+    void FlushWhenDue();
+    void FlushLog();
+    int32_t RecordsInFile() const;
+    std::string RecordingStatus(const char* state) const;
     void TickPlaying();
     bool StartRecordingFile();
     void EndPlayback(const char* status);
@@ -137,7 +154,12 @@ private:
     uint16_t collected_ = 0;
     std::array<uint8_t, kRecordBufferSize> buffer_{};
     std::vector<uint8_t> backlog_;  // bytes waiting for a later record
-    size_t dropped_bytes_ = 0;
+    uint64_t unwritten_bytes_ = 0;
+    uint64_t dropped_bytes_ = 0;
+    bool write_failed_ = false;  // the last record could not be written
+    bool flush_failed_ = false;  // the last flush could not be completed
+    int32_t ticks_since_flush_ = 0;
+    int32_t synced_records_ = 0;
     int32_t log_number_ = 1;
     TRecorderDisplay display_;
 };

@@ -130,27 +130,50 @@ bool SettingsStore::OpenStore() {
         Abandon(db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
         return false;
     }
+    // On a complete file every schema statement is a no-op, so a read-only
+    // file passes; an empty or foreign one fails here and is left alone.
     for (const char* sql : kSchema) {
         if (!ExecStatement(sql)) {
             Abandon(sqlite3_errmsg(db_));
             return false;
         }
     }
-    // A read-only file opens quietly in read-only mode; every save would fail.
-    if (sqlite3_db_readonly(db_, "main") == 1) {
-        Abandon("the database file is read-only");
+    std::string why;
+    if (RefusesWrites(&why)) {
+        read_only_ = true;
+        SetOpenError("can only be read (" + why + ")");
         return false;
     }
     return true;
 }
 
-void SettingsStore::Abandon(const std::string& why) {
+// A read-only file (or medium) is opened for reading only; in a read-only
+// folder the file opens for writing but the journal every write needs cannot
+// be created. Both show in one write, tried in a transaction and taken back.
+bool SettingsStore::RefusesWrites(std::string* why) {
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(db_, "INSERT INTO int_parms(vname, val) VALUES(NULL, NULL)", nullptr,
+                          nullptr, nullptr);
+    }
+    *why = sqlite3_errmsg(db_);
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN;
+}
+
+void SettingsStore::SetOpenError(const std::string& why) {
     open_error_ = path_ + ": " + why;
     ReportError(open_error_.c_str());
+}
+
+void SettingsStore::Abandon(const std::string& why) {
+    SetOpenError(why);
     CloseStore();
 }
 
 void SettingsStore::CloseStore() {
+    read_only_ = false;
     if (db_ == nullptr) return;
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -161,8 +184,12 @@ void SettingsStore::CompactStore() { ExecStatement("VACUUM"); }
 bool SettingsStore::ExecStatement(const std::string& sql) {
     if (db_ == nullptr) return false;
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
-    ReportError(message != nullptr ? message : sqlite3_errmsg(db_));
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return true;
+    // The user was told once at open that nothing will be saved.
+    if (!(read_only_ && (rc & 0xFF) == SQLITE_READONLY)) {
+        ReportError(message != nullptr ? message : sqlite3_errmsg(db_));
+    }
     sqlite3_free(message);
     return false;
 }
@@ -201,17 +228,18 @@ std::string SettingsStore::LoadText(const std::string& key, const std::string& d
 }
 
 void SettingsStore::SaveInt(const std::string& key, int32_t value) {
-    SaveRow(db_, kIntTable, key, [value](sqlite3_stmt* st) { sqlite3_bind_int(st, 2, value); });
+    SaveRow(Writable(), kIntTable, key,
+            [value](sqlite3_stmt* st) { sqlite3_bind_int(st, 2, value); });
 }
 
 void SettingsStore::SaveFloat(const std::string& key, float value) {
     const double stored = RoundToSixDecimals(value);
-    SaveRow(db_, kFloatTable, key,
+    SaveRow(Writable(), kFloatTable, key,
             [stored](sqlite3_stmt* st) { sqlite3_bind_double(st, 2, stored); });
 }
 
 void SettingsStore::SaveText(const std::string& key, const std::string& value) {
-    SaveRow(db_, kTextTable, key, [&value](sqlite3_stmt* st) {
+    SaveRow(Writable(), kTextTable, key, [&value](sqlite3_stmt* st) {
         sqlite3_bind_text(st, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     });
 }

@@ -21,24 +21,31 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // Opens or creates the file and runs the schema. Returns false when the
-    // settings cannot be kept (the folder or file is read-only, or the file is
-    // not a database); the store then works on defaults and never touches
-    // the file's contents.
+    // Opens or creates the file and runs the schema. Returns false when
+    // settings cannot be saved; OpenError() then says why, once. A file that
+    // can only be read (read-only file or folder, write-protected medium)
+    // stays open for reading: ReadOnly() is true, stored settings and tiles
+    // are used, and every write is refused quietly (a load of a missing key
+    // returns its default without writing it). Any other failure (the file
+    // cannot be created, or is not a database) closes the connection: the
+    // store works on defaults and never touches the file.
     bool OpenStore();
     void CloseStore();
     // VACUUM.
     void CompactStore();
     // Runs one statement that returns no rows. A failure is written to
-    // standard error as "SQL error: <message>" and otherwise swallowed.
+    // standard error as "SQL error: <message>" and otherwise swallowed; a
+    // write refused by a read-only store is not reported.
     bool ExecStatement(const std::string& sql);
 
     bool IsOpen() const { return db_ != nullptr; }
+    // Open for reading only: settings will not be saved.
+    bool ReadOnly() const { return read_only_; }
     // Why OpenStore returned false (empty after a good open).
     const std::string& OpenError() const { return open_error_; }
-    // The shared connection for the tile cache; null while closed.
+    // The shared connection for the tile cache; null while closed, and
+    // read-only while ReadOnly() (tiles are read, none can be stored).
     sqlite3* Connection() const { return db_; }
-    const std::string& Path() const { return path_; }
 
     int32_t LoadInt(const std::string& key, int32_t def) override;
     float LoadFloat(const std::string& key, float def) override;
@@ -49,10 +56,16 @@ public:
 
 private:
     bool QueryValue(const char* table, const std::string& key, std::string* text);
+    // The connection for saves: null while closed or read-only, so a save
+    // (and the default a load writes) is refused without a statement.
+    sqlite3* Writable() const { return read_only_ ? nullptr : db_; }
+    bool RefusesWrites(std::string* why);
+    void SetOpenError(const std::string& why);
     void Abandon(const std::string& why);
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    bool read_only_ = false;
     std::string open_error_;
 };
 

@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "flightlog/log_format.h"
 #include "flightlog/log_reader.h"
 #include "flightlog/log_writer.h"
 #include "tests/flightlog/temp_folder.h"
+#include "tests/support/file_size_limit.h"
 
 namespace sky {
 namespace {
@@ -56,6 +58,66 @@ TEST(LogWriter, RefusesWhatCannotBeWritten) {
     EXPECT_FALSE(AppendLogRecord(fd, Bytes(70000, 0)));
     close(fd);
     EXPECT_TRUE(ReadFile(dir / "r.qlog").empty());
+}
+
+TEST(LogWriter, FailedAppendsKeepTheirPlaceAsEmptyRecords) {
+    TempFolder dir;
+    LogWriter writer;
+    ASSERT_EQ(writer.CreateNew(dir / "f.qlog"), LogWriter::CreateResult::created);
+    ASSERT_TRUE(writer.Append(Bytes{1}));
+    {
+        test::FileSizeLimit full(4);  // the disk is full
+        EXPECT_FALSE(writer.Append(Bytes{2}));
+        EXPECT_FALSE(writer.Append(Bytes{3}));
+        EXPECT_EQ(writer.owed(), 2u);
+        EXPECT_EQ(ReadFile(dir / "f.qlog"), (Bytes{0x55, 0, 1, 1}));
+    }
+    {
+        test::FileSizeLimit nearly_full(4 + 3);  // room for one empty record only
+        EXPECT_FALSE(writer.Append(Bytes{4}));
+        EXPECT_EQ(writer.owed(), 2u);  // one owed tick went in, this one is owed now
+        EXPECT_EQ(ReadFile(dir / "f.qlog"), (Bytes{0x55, 0, 1, 1, 0x55, 0, 0}));
+    }
+    EXPECT_TRUE(writer.Append(Bytes{5}));
+    EXPECT_EQ(writer.owed(), 0u);
+    EXPECT_TRUE(writer.Flush());
+    // Five appends, five records: the failed ones are empty and in their place.
+    EXPECT_EQ(ReadFile(dir / "f.qlog"),
+              (Bytes{0x55, 0, 1, 1, 0x55, 0, 0, 0x55, 0, 0, 0x55, 0, 0, 0x55, 0, 1, 5}));
+}
+
+TEST(LogWriter, ASilentRunGoesInOneWriteAndPartWritesAreCutToWholeRecords) {
+    TempFolder dir;
+    struct Case {
+        rlim_t limit;      // bytes the file may reach
+        size_t in_file;    // records of this append that remain
+        size_t file_size;  // bytes in the file afterwards
+    };
+    const Case cases[] = {
+        {RLIM_INFINITY, 4, 3 * 3 + 5}, {0, 0, 0}, {4, 1, 3}, {9, 3, 9}, {13, 3, 9},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "s.qlog");
+        int fd = open((dir / "s.qlog").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        ASSERT_GE(fd, 0);
+        {
+            test::FileSizeLimit limit(c.limit);
+            EXPECT_EQ(AppendLogRecords(fd, 3, Bytes{7, 8}), c.in_file) << c.limit;
+        }
+        close(fd);
+        EXPECT_EQ(std::filesystem::file_size(dir / "s.qlog"), c.file_size) << c.limit;
+    }
+}
+
+TEST(LogReader, RefusesWhatIsNotARegularFileWithoutBlocking) {
+    TempFolder dir;
+    ASSERT_EQ(mkfifo((dir / "fifo.qlog").c_str(), 0600), 0);  // no writer: an open would wait
+    LogReader reader;
+    for (const std::filesystem::path& path : {dir / "fifo.qlog", std::filesystem::path("/dev/zero"),
+                                              dir.path(), dir / "missing.qlog"}) {
+        EXPECT_FALSE(reader.Open(path)) << path;
+        EXPECT_FALSE(CountLogRecords(path, kPlayerMaxRecordSize).has_value()) << path;
+    }
 }
 
 struct CountCase {

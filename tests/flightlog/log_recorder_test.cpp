@@ -1,6 +1,7 @@
 #include "flightlog/log_recorder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "link/capture_port.h"
 #include "link/link.h"
@@ -88,7 +89,7 @@ TEST_F(RecorderTest, OneRecordPerTickIncludingSilentTicks) {
     EXPECT_EQ(Records(dir / "log_1.qlog").size(), 3u);
 }
 
-TEST_F(RecorderTest, FailedWriteIsShownAndRecordingGoesOn) {
+TEST_F(RecorderTest, FailedWritesKeepTheTimeBaseAndAreShown) {
     recorder.Record();
     Offer({1, 2, 3});
     recorder.Tick();
@@ -97,13 +98,100 @@ TEST_F(RecorderTest, FailedWriteIsShownAndRecordingGoesOn) {
         test::FileSizeLimit full(size);  // the disk is full
         Offer({4, 5});
         recorder.Tick();
-        EXPECT_EQ(recorder.display().status, LogRecorder::kWriteFailedStatus);
+        EXPECT_EQ(recorder.display().status, "REC - log write failed (2 bytes not written)");
+        recorder.Tick();  // a silent tick loses nothing but its place
+        Offer({6});
+        recorder.Tick();
+        EXPECT_EQ(recorder.display().status, "REC - log write failed (3 bytes not written)");
     }
-    Offer({6});
+    Offer({7});
     recorder.Tick();
-    EXPECT_EQ(recorder.display().status, "REC");
+    // The three ticks that could not be written are empty records ahead of
+    // the next record that fits: record k is still k x 0.1 s.
+    EXPECT_EQ(Records(recorder.file_name()), (std::vector<Bytes>{{1, 2, 3}, {}, {}, {}, {7}}));
+    EXPECT_EQ(recorder.display().status, "REC (3 bytes not written)");
+    EXPECT_EQ(recorder.unwritten_bytes(), 3u);
+    EXPECT_EQ(recorder.written(), 5);
+    recorder.Pause();
+    EXPECT_EQ(recorder.display().status, "Paused (3 bytes not written)");
     recorder.Stop();
-    EXPECT_EQ(Records(recorder.file_name()), (std::vector<Bytes>{{1, 2, 3}, {6}}));
+    EXPECT_EQ(recorder.display().status, "Ready (3 bytes not written)");
+    EXPECT_EQ(recorder.record_count(), 5);
+    recorder.Open(MakeLog("other.qlog", 3));  // another log: the losses are no longer shown
+    EXPECT_EQ(recorder.display().status, "File Loaded");
+    recorder.Record();
+    EXPECT_EQ(recorder.display().status, "REC");
+    EXPECT_EQ(recorder.unwritten_bytes(), 0u);
+}
+
+TEST_F(RecorderTest, StoppedWhileTheDiskIsFullPlaysWhatIsInTheFile) {
+    recorder.Record();
+    Offer({1});
+    recorder.Tick();
+    Offer({2});
+    recorder.Tick();
+    {
+        test::FileSizeLimit full(std::filesystem::file_size(recorder.file_name()));
+        Offer({3});
+        recorder.Tick();
+        recorder.Tick();
+        recorder.Stop();
+    }
+    EXPECT_EQ(recorder.written(), 4);
+    EXPECT_EQ(recorder.record_count(), 2);  // the owed ticks never reached the file
+    recorder.Play();
+    recorder.Tick();
+    recorder.Tick();
+    recorder.Tick();
+    EXPECT_EQ(fed, (std::vector<Bytes>{{1}, {2}}));
+    EXPECT_EQ(recorder.display().status, "EOF");
+}
+
+TEST_F(RecorderTest, TheLogIsFlushedToTheDiskOnceASecond) {
+    recorder.Record();
+    // {ticks run, paused during them, records known on the disk afterwards}
+    struct Step {
+        int ticks;
+        bool paused;
+        int32_t synced;
+    };
+    const Step steps[] = {
+        {9, false, 0},                   // under a second: nothing flushed yet
+        {1, false, 10},                  // the tenth tick flushes
+        {2, false, 10}, {7, true, 10},   // paused ticks count towards the next flush
+        {1, true, 12},                   // a second after the last flush, the two records follow
+        {10, true, 12},                  // nothing new: nothing to flush
+        {1, false, 13}, {9, false, 13},  // not again within a second
+        {1, false, 23},
+    };
+    int step = 0;
+    for (const Step& s : steps) {
+        if (s.paused != recorder.paused()) s.paused ? recorder.Pause() : recorder.Record();
+        for (int i = 0; i < s.ticks; ++i) recorder.Tick();
+        EXPECT_EQ(recorder.synced_records(), s.synced) << "step " << step;
+        ++step;
+    }
+    recorder.Tick();
+    recorder.Stop();  // the rest goes to the disk before the file is closed
+    EXPECT_EQ(recorder.synced_records(), 24);
+    EXPECT_EQ(recorder.record_count(), 24);
+}
+
+TEST_F(RecorderTest, DroppedBytesAppearInTheStatus) {
+    recorder.Record();
+    Offer(Bytes(kRecordPayloadLimit + LogRecorder::kBacklogLimit + 10, 0xA5));
+    EXPECT_EQ(recorder.dropped_bytes(), 10u);
+    recorder.Tick();
+    EXPECT_EQ(recorder.display().status, "REC (10 bytes dropped)");
+    {
+        test::FileSizeLimit full(std::filesystem::file_size(recorder.file_name()));
+        recorder.Tick();
+    }
+    EXPECT_EQ(recorder.display().status,
+              "REC - log write failed (997 bytes not written, 10 bytes dropped)");
+    recorder.Pause();
+    Offer(Bytes(LogRecorder::kBacklogLimit + 5000, 1));  // paused: neither kept nor counted
+    EXPECT_EQ(recorder.dropped_bytes(), 10u);
 }
 
 TEST_F(RecorderTest, ButtonsFollowTheMode) {
@@ -250,6 +338,24 @@ TEST_F(RecorderTest, OpenCountsAndShowsTheLog) {
     EXPECT_EQ(recorder.display().tick_spacing, 1000);  // kept as it was
     recorder.Record();
     EXPECT_EQ(recorder.display().tick_spacing, 10);
+}
+
+TEST_F(RecorderTest, OpenAndPlayRefuseWhatIsNotARegularFileWithoutBlocking) {
+    ASSERT_EQ(mkfifo((dir / "fifo.qlog").c_str(), 0600), 0);  // no writer: an open would wait
+    std::filesystem::create_directory(dir / "folder.qlog");
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {dir / "fifo.qlog", "Invalid file: not a regular file"},
+        {dir / "folder.qlog", "Invalid file: not a regular file"},
+        {"/dev/zero", "Invalid file: not a regular file"},
+        {dir / "missing.qlog", "Invalid file"},
+    };
+    for (const auto& [path, status] : cases) {
+        recorder.Open(path);
+        EXPECT_EQ(recorder.display().status, status) << path;
+        recorder.Play();  // the refused file is still the one chosen
+        EXPECT_EQ(recorder.display().status, status) << path;
+        EXPECT_EQ(recorder.mode(), RecorderMode::idle) << path;
+    }
 }
 
 TEST_F(RecorderTest, ReplayFeedsAPacketSplitAcrossRecords) {

@@ -1,6 +1,7 @@
 #include "flightlog/recorder_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QSlider>
 
 #include "tests/flightlog/temp_folder.h"
+#include "tests/support/file_size_limit.h"
 
 namespace sky::console {
 namespace {
@@ -109,6 +111,29 @@ TEST_F(RecorderWindowTest, OpenPlaySeekAndEnd) {
     EXPECT_EQ(form.Label3->text(), "EOF");
     EXPECT_FALSE(recorder.Playing());
     EXPECT_EQ(Enabled(), std::vector<bool>(7, true));
+}
+
+TEST_F(RecorderWindowTest, StatusShowsLostBytesAndRefusedFiles) {
+    form.BitBtn7->click();
+    recorder.OfferBytes(Bytes(kRecordPayloadLimit + LogRecorder::kBacklogLimit + 10, 1));
+    recorder.Tick();
+    EXPECT_EQ(form.Label3->text(), "REC (10 bytes dropped)");
+    {
+        test::FileSizeLimit full(std::filesystem::file_size(recorder.file_name()));
+        recorder.Tick();
+    }
+    EXPECT_EQ(form.Label3->text(),
+              "REC - log write failed (997 bytes not written, 10 bytes dropped)");
+    form.BitBtn4->click();
+    EXPECT_EQ(form.Label3->text(), "Ready (997 bytes not written, 10 bytes dropped)");
+
+    ASSERT_EQ(mkfifo((dir / "fifo.qlog").c_str(), 0600), 0);
+    chosen = QString::fromStdString((dir / "fifo.qlog").string());
+    form.BitBtn6->click();
+    EXPECT_EQ(form.Label3->text(), "Invalid file: not a regular file");
+    form.BitBtn2->click();
+    EXPECT_EQ(form.Label3->text(), "Invalid file: not a regular file");
+    EXPECT_FALSE(recorder.Playing());
 }
 
 }  // namespace

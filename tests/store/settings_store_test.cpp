@@ -13,6 +13,13 @@
 namespace sky {
 namespace {
 
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
 class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(store.OpenStore()) << store.OpenError(); }
@@ -55,6 +62,17 @@ TEST_F(SettingsStoreTest, ReopeningKeepsEverySetting) {
     EXPECT_EQ(store.LoadInt("RCrate", 0), 4);
     EXPECT_EQ(store.LoadFloat("Map_home_lat", 0), 12.5f);
     EXPECT_EQ(store.LoadText("FG_PATH", ""), "/opt/FlightGear");
+}
+
+TEST_F(SettingsStoreTest, OpeningAnExistingFileChangesNothingInIt) {
+    store.SaveInt("RCrate", 4);
+    store.CloseStore();
+    const std::string before = ReadFile(folder.File("tq_data"));
+    ASSERT_TRUE(store.OpenStore());  // the write check at open is taken back
+    EXPECT_FALSE(store.ReadOnly());
+    store.CloseStore();
+    EXPECT_EQ(ReadFile(folder.File("tq_data")), before);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("tq_data-journal")));
 }
 
 TEST_F(SettingsStoreTest, LoadOfMissingKeyWritesAndReturnsItsDefault) {
@@ -154,13 +172,6 @@ TEST_F(SettingsStoreTest, TwoThreadsShareTheConnection) {
     writer("window ");
     other.join();
     EXPECT_EQ(Query("SELECT count(*) FROM int_parms"), std::vector<std::string>{"200"});
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 TEST(SettingsStoreFailure, MissingFolderGivesDefaultsAndAnError) {
