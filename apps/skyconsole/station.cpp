@@ -67,10 +67,16 @@ bool Station::eventFilter(QObject* watched, QEvent* event) {
 
 void Station::FormShow() {
     if (!store_.OpenStore()) {
-        const QString text = QStringLiteral(
-                                 "The settings file cannot be used (%1). The station runs with "
-                                 "default settings, and settings will not be saved.")
-                                 .arg(QString::fromStdString(store_.OpenError()));
+        const QString reason = QString::fromStdString(store_.OpenError());
+        const QString text =
+            store_.ReadOnly() ? QStringLiteral(
+                                    "The settings file can only be read (%1). Stored settings and "
+                                    "map tiles are used, but changes will not be saved.")
+                                    .arg(reason)
+                              : QStringLiteral(
+                                    "The settings file cannot be used (%1). The station runs with "
+                                    "default settings, and settings will not be saved.")
+                                    .arg(reason);
         Later([this, text] { services_.show_message(text); });
     }
     QLocale::setDefault(QLocale::c());  // "." as the decimal separator everywhere

@@ -4,15 +4,19 @@
 #include <sqlite3.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "tests/console/gcs_link_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/without_root.h"
 
 namespace sky::console {
 namespace {
@@ -165,6 +169,35 @@ TEST_F(StationTest, RestoreDefaultsSendsTheCodeFromTheSettingsFile) {
     const std::vector<uint8_t> sent = test::BoardReadAtLeast(pty, frame.size());
     EXPECT_NE(std::search(sent.begin(), sent.end(), frame.begin(), frame.end()), sent.end());
     station.main_window().close();
+}
+
+TEST_F(StationTest, ReadOnlySettingsFileStillShowsTheStoredValues) {
+    test::TempFolder files;
+    const std::string path = files.File("tq_data");
+    StoreSettings(path, [](SettingsStore& s) {
+        s.SaveFloat("Map_home_lat", 10.5f);
+        s.SaveFloat("Map_home_lon", 20.25f);
+        s.SaveInt("IMUrate", 4);
+    });
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    std::filesystem::permissions(files.path(), std::filesystem::perms::all);
+    const std::string report = test::RunWithoutRoot([&] {
+        Station station(Services(path));
+        station.Start();
+        test::ProcessUntil([&] { return !messages.isEmpty(); });
+        const std::string shown = messages.join("|").toStdString();
+        const std::string home = std::to_string(station.link().telemetry.home_lat) + " " +
+                                 std::to_string(station.link().telemetry.home_lon);
+        const int imu = station.main_window().findChild<QComboBox*>("IMUrate")->currentIndex();
+        station.main_window().close();
+        return home + " IMUrate=" + std::to_string(imu) + " | " + shown;
+    });
+    std::filesystem::permissions(files.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(report.substr(0, report.find(" | ")), "10.500000 20.250000 IMUrate=4");
+    EXPECT_NE(report.find("can only be read"), std::string::npos) << report;
+    EXPECT_NE(report.find("will not be saved"), std::string::npos) << report;
+    EXPECT_EQ(report.find("|", report.find(" | ") + 3), std::string::npos) << "one message";
 }
 
 }  // namespace

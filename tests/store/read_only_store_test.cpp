@@ -1,11 +1,9 @@
 // A settings file that can only be read, on real files. Permission bits do
 // not stop root, so each case runs in a child process that gives up root
 // first; run by an ordinary user, the child keeps its identity.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,42 +14,14 @@
 
 #include "store/settings_store.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/without_root.h"
 
 namespace sky {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
-
-// Runs `work` in a child process to which file permissions apply and returns
-// what it reported.
-std::string RunWithoutRoot(const std::function<std::string()>& work) {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) return "no pipe";
-    const pid_t pid = fork();
-    if (pid < 0) return "no fork";
-    if (pid == 0) {
-        close(pipe_ends[0]);
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-            _exit(3);
-        }
-        const std::string report = work();
-        const bool sent = write(pipe_ends[1], report.data(), report.size()) ==
-                          static_cast<ssize_t>(report.size());
-        _exit(sent ? 0 : 4);
-    }
-    close(pipe_ends[1]);
-    std::string report;
-    char chunk[256];
-    for (ssize_t n; (n = read(pipe_ends[0], chunk, sizeof chunk)) > 0;) report.append(chunk, n);
-    close(pipe_ends[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + report;
-    return report;
-}
+using test::RunWithoutRoot;
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
