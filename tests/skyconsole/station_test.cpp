@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "tests/console/gcs_link_fixture.h"
@@ -110,6 +111,11 @@ TEST_F(StationTest, UnusableSettingsFileIsReportedOnceAndDefaultsApply) {
     station.main_window().close();
 }
 
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Values written into a real settings file before the station starts.
 void StoreSettings(const std::string& path, const std::function<void(SettingsStore&)>& write) {
     SettingsStore store(path);
@@ -171,7 +177,24 @@ TEST_F(StationTest, RestoreDefaultsSendsTheCodeFromTheSettingsFile) {
     station.main_window().close();
 }
 
+// The station's side of the read-only case, run without root by the test
+// below: the file named in SKY_READ_ONLY_STORE is readable but not writable.
+TEST_F(StationTest, DISABLED_ReadOnlyStoreAsAnOrdinaryUser) {
+    Station station(Services(qEnvironmentVariable("SKY_READ_ONLY_STORE").toStdString()));
+    station.Start();
+    ASSERT_TRUE(test::ProcessUntil([&] { return !messages.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(station.link().telemetry.home_lat, 10.5);
+    EXPECT_EQ(station.link().telemetry.home_lon, 20.25);
+    EXPECT_EQ(station.main_window().findChild<QComboBox*>("IMUrate")->currentIndex(), 4);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("can only be read")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("will not be saved")) << messages[0].toStdString();
+    station.main_window().close();
+}
+
 TEST_F(StationTest, ReadOnlySettingsFileStillShowsTheStoredValues) {
+    namespace fs = std::filesystem;
     test::TempFolder files;
     const std::string path = files.File("tq_data");
     StoreSettings(path, [](SettingsStore& s) {
@@ -179,25 +202,14 @@ TEST_F(StationTest, ReadOnlySettingsFileStillShowsTheStoredValues) {
         s.SaveFloat("Map_home_lon", 20.25f);
         s.SaveInt("IMUrate", 4);
     });
-    std::filesystem::permissions(
-        path, std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
-    std::filesystem::permissions(files.path(), std::filesystem::perms::all);
-    const std::string report = test::RunWithoutRoot([&] {
-        Station station(Services(path));
-        station.Start();
-        test::ProcessUntil([&] { return !messages.isEmpty(); });
-        const std::string shown = messages.join("|").toStdString();
-        const std::string home = std::to_string(station.link().telemetry.home_lat) + " " +
-                                 std::to_string(station.link().telemetry.home_lon);
-        const int imu = station.main_window().findChild<QComboBox*>("IMUrate")->currentIndex();
-        station.main_window().close();
-        return home + " IMUrate=" + std::to_string(imu) + " | " + shown;
-    });
-    std::filesystem::permissions(files.path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(report.substr(0, report.find(" | ")), "10.500000 20.250000 IMUrate=4");
-    EXPECT_NE(report.find("can only be read"), std::string::npos) << report;
-    EXPECT_NE(report.find("will not be saved"), std::string::npos) << report;
-    EXPECT_EQ(report.find("|", report.find(" | ") + 3), std::string::npos) << "one message";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::others_read);
+    fs::permissions(files.path(), fs::perms::all);
+    const std::string before = FileBytes(path);
+    qputenv("SKY_READ_ONLY_STORE", QByteArray::fromStdString(path));
+    EXPECT_EQ(test::RunTestWithoutRoot("StationTest.DISABLED_ReadOnlyStoreAsAnOrdinaryUser"), 0);
+    qunsetenv("SKY_READ_ONLY_STORE");
+    fs::permissions(files.path(), fs::perms::owner_all);
+    EXPECT_EQ(FileBytes(path), before);  // closing saved nothing into it
 }
 
 }  // namespace
