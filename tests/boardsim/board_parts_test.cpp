@@ -54,11 +54,11 @@ TEST(OsdCompression, RunsAndMarkBytesDecodeExactly) {
     for (const auto& c : cases) {
         const Bytes compressed = CompressOsd(c.picture);
         EXPECT_LT(compressed.size(), 4096u) << c.name;
-        EXPECT_EQ(StationOsdCheck(compressed), 0) << c.name;
-        EXPECT_EQ(StationOsdDecode(compressed), c.picture) << c.name;
+        EXPECT_EQ(console::OsdCheckRemainder(compressed), 0) << c.name;
+        EXPECT_EQ(DecodedOsd(compressed), c.picture) << c.name;
     }
-    EXPECT_EQ(StationOsdDecode({0x00, 0xFE, 0x09}), Bytes(10, 0));
-    EXPECT_EQ(StationOsdDecode({0x55, 0xFE, 0xFE}), (Bytes{0x55, 0xFE}));
+    EXPECT_EQ(DecodedOsd({0x00, 0xFE, 0x09}), Bytes(10, 0));
+    EXPECT_EQ(DecodedOsd({0x55, 0xFE, 0xFE}), (Bytes{0x55, 0xFE}));
 }
 
 TEST(OsdCompression, RenderedPictureFitsTheStationsBuffer) {
@@ -72,7 +72,7 @@ TEST(OsdCompression, RenderedPictureFitsTheStationsBuffer) {
     const OsdPicture picture = RenderOsd(state);
     const Bytes compressed = CompressOsd(picture);
     EXPECT_LT(compressed.size(), 4096u);
-    EXPECT_EQ(StationOsdDecode(compressed), Bytes(picture.begin(), picture.end()));
+    EXPECT_EQ(DecodedOsd(compressed), Bytes(picture.begin(), picture.end()));
 }
 
 TEST(FirmwareCheck, FindsTheImageInsidePaddedBlocks) {
