@@ -112,6 +112,8 @@ TEST(BoardArgumentsTest, ParsesOptionsAndRefusesBadOnes) {
     EXPECT_EQ(good.options.voice_image_path, "v.bin");
     EXPECT_EQ(good.options.script_image_path, "s.bin");
     EXPECT_TRUE(ParseBoardArguments(Args{"--help"}).help);
+    EXPECT_TRUE(ParseBoardArguments(Args{"--version"}).version);
+    EXPECT_FALSE(ParseBoardArguments(Args{"--version"}).help);
     EXPECT_EQ(ParseBoardArguments(Args{}).options.build, 6088);
 
     const struct {
@@ -126,6 +128,8 @@ TEST(BoardArgumentsTest, ParsesOptionsAndRefusesBadOnes) {
         {{"--build"}, "--build needs a value"},
         {{"--voice-image="}, "--voice-image needs a file name"},
         {{"--fast"}, "unknown option --fast"},
+        {{"--help=yes"}, "--help takes no value"},
+        {{"--version=1"}, "--version takes no value"},
     };
     for (const auto& c : bad) {
         const BoardArguments parsed = ParseBoardArguments(c.args);
