@@ -30,7 +30,8 @@ std::string BoardUsage() {
            "  --silent-after N    stop answering after N frames received\n"
            "  --voice-image FILE  keep the voice pack area in FILE (loaded if it exists)\n"
            "  --script-image FILE keep the script area in FILE (loaded if it exists)\n"
-           "  --help              show this text\n";
+           "  --help              show this text\n"
+           "  --version           show the suite's version\n";
 }
 
 BoardArguments ParseBoardArguments(std::span<const std::string> args) {
@@ -47,8 +48,9 @@ BoardArguments ParseBoardArguments(std::span<const std::string> args) {
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        if (name == "--help" || name == "-h") {
-            result.help = true;
+        if (name == "--help" || name == "-h" || name == "--version") {
+            if (value) return fail(name + " takes no value");
+            (name == "--version" ? result.version : result.help) = true;
             continue;
         }
         const bool known = name == "--build" || name == "--drop-every" ||

@@ -11,6 +11,7 @@ namespace sky::sim {
 struct BoardArguments {
     bool ok = true;
     bool help = false;
+    bool version = false;
     std::string error;  // when not ok: what was wrong, for the user
     BoardOptions options;
 };

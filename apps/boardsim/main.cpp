@@ -1,11 +1,13 @@
 // boardsim: serves a simulated autopilot board on a new pseudo-terminal until
 // SIGINT or SIGTERM. The first line on standard output names the terminal.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "base/suite_version.h"
 #include "boardsim/board_cli.h"
 #include "boardsim/pty_runner.h"
 
@@ -15,35 +17,51 @@ std::atomic<bool> stop_requested{false};
 
 void RequestStop(int) { stop_requested = true; }
 
-}  // namespace
+// Text asked for on the command line; a failed write (a full disk, a closed
+// pipe) is an error, not a silent success.
+int PrintRequested(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fputs("boardsim: cannot write to standard output\n", stderr);
+        return 1;
+    }
+    return 0;
+}
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string>& args) {
     const sky::sim::BoardArguments parsed = sky::sim::ParseBoardArguments(args);
     if (!parsed.ok) {
         std::fprintf(stderr, "boardsim: %s\n\n%s", parsed.error.c_str(),
                      sky::sim::BoardUsage().c_str());
         return 2;
     }
-    if (parsed.help) {
-        std::fputs(sky::sim::BoardUsage().c_str(), stdout);
-        return 0;
-    }
+    if (parsed.help) return PrintRequested(sky::sim::BoardUsage());
+    if (parsed.version) return PrintRequested(std::string("boardsim ") + sky::kSuiteVersion + "\n");
+
     struct sigaction action {};
     action.sa_handler = RequestStop;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sky::sim::SimulatedBoard board(parsed.options);
+    sky::sim::PtyRunner runner;
+    std::printf("boardsim: %s\n", runner.path().c_str());
+    std::fflush(stdout);
+    runner.Serve(board, stop_requested, [](const std::string& note) {
+        std::fprintf(stderr, "boardsim: %s\n", note.c_str());
+    });
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever escapes (a board file that cannot be read, no pseudo-terminal,
+    // no memory) ends the program with a message instead of an abort.
     try {
-        sky::sim::SimulatedBoard board(parsed.options);
-        sky::sim::PtyRunner runner;
-        std::printf("boardsim: %s\n", runner.path().c_str());
-        std::fflush(stdout);
-        runner.Serve(board, stop_requested, [](const std::string& note) {
-            std::fprintf(stderr, "boardsim: %s\n", note.c_str());
-        });
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "boardsim: %s\n", e.what());
-        return 1;
+    } catch (...) {
+        std::fputs("boardsim: stopped by an unexpected error\n", stderr);
     }
-    return 0;
+    return 1;
 }

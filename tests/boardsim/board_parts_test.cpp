@@ -54,11 +54,11 @@ TEST(OsdCompression, RunsAndMarkBytesDecodeExactly) {
     for (const auto& c : cases) {
         const Bytes compressed = CompressOsd(c.picture);
         EXPECT_LT(compressed.size(), 4096u) << c.name;
-        EXPECT_EQ(StationOsdCheck(compressed), 0) << c.name;
-        EXPECT_EQ(StationOsdDecode(compressed), c.picture) << c.name;
+        EXPECT_EQ(console::OsdCheckRemainder(compressed), 0) << c.name;
+        EXPECT_EQ(DecodedOsd(compressed), c.picture) << c.name;
     }
-    EXPECT_EQ(StationOsdDecode({0x00, 0xFE, 0x09}), Bytes(10, 0));
-    EXPECT_EQ(StationOsdDecode({0x55, 0xFE, 0xFE}), (Bytes{0x55, 0xFE}));
+    EXPECT_EQ(DecodedOsd({0x00, 0xFE, 0x09}), Bytes(10, 0));
+    EXPECT_EQ(DecodedOsd({0x55, 0xFE, 0xFE}), (Bytes{0x55, 0xFE}));
 }
 
 TEST(OsdCompression, RenderedPictureFitsTheStationsBuffer) {
@@ -72,7 +72,7 @@ TEST(OsdCompression, RenderedPictureFitsTheStationsBuffer) {
     const OsdPicture picture = RenderOsd(state);
     const Bytes compressed = CompressOsd(picture);
     EXPECT_LT(compressed.size(), 4096u);
-    EXPECT_EQ(StationOsdDecode(compressed), Bytes(picture.begin(), picture.end()));
+    EXPECT_EQ(DecodedOsd(compressed), Bytes(picture.begin(), picture.end()));
 }
 
 TEST(FirmwareCheck, FindsTheImageInsidePaddedBlocks) {
@@ -112,6 +112,8 @@ TEST(BoardArgumentsTest, ParsesOptionsAndRefusesBadOnes) {
     EXPECT_EQ(good.options.voice_image_path, "v.bin");
     EXPECT_EQ(good.options.script_image_path, "s.bin");
     EXPECT_TRUE(ParseBoardArguments(Args{"--help"}).help);
+    EXPECT_TRUE(ParseBoardArguments(Args{"--version"}).version);
+    EXPECT_FALSE(ParseBoardArguments(Args{"--version"}).help);
     EXPECT_EQ(ParseBoardArguments(Args{}).options.build, 6088);
 
     const struct {
@@ -126,6 +128,8 @@ TEST(BoardArgumentsTest, ParsesOptionsAndRefusesBadOnes) {
         {{"--build"}, "--build needs a value"},
         {{"--voice-image="}, "--voice-image needs a file name"},
         {{"--fast"}, "unknown option --fast"},
+        {{"--help=yes"}, "--help takes no value"},
+        {{"--version=1"}, "--version takes no value"},
     };
     for (const auto& c : bad) {
         const BoardArguments parsed = ParseBoardArguments(c.args);

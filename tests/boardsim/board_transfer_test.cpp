@@ -9,6 +9,7 @@
 #include "link/board_codes.h"
 #include "link/message_types.h"
 #include "tests/boardsim/station.h"
+#include "tests/support/temp_folder.h"
 
 namespace sky::sim::test {
 namespace {
@@ -123,12 +124,10 @@ TEST(BoardFlash, InformationDescribesTheImages) {
 }
 
 TEST(BoardFlash, ImagesAreSavedToAndLoadedFromFiles) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("boardsim_flash_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const ::sky::test::TempFolder dir;
     BoardOptions options;
-    options.voice_image_path = (dir / "voice.bin").string();
-    options.script_image_path = (dir / "script.bin").string();
+    options.voice_image_path = dir.File("voice.bin");
+    options.script_image_path = dir.File("script.bin");
     const Bytes data = Pattern(300);
     {
         Station s(options);
@@ -142,7 +141,6 @@ TEST(BoardFlash, ImagesAreSavedToAndLoadedFromFiles) {
     // A file larger than its area is refused with a clear error.
     std::ofstream(options.script_image_path, std::ios::binary) << std::string(70000, 'x');
     EXPECT_THROW(SimulatedBoard{options}, std::runtime_error);
-    std::filesystem::remove_all(dir);
 }
 
 // The station's half of a firmware update.
@@ -227,14 +225,38 @@ TEST(BoardOsd, CapturedPicturesDecodeWithAGoodCheckSum) {
     }
     ASSERT_EQ(starts, 2);
     EXPECT_LE(picture.size(), 4096u);
-    EXPECT_EQ(StationOsdCheck(picture), 0);
-    const Bytes pixels = StationOsdDecode(picture);
+    EXPECT_EQ(console::OsdCheckRemainder(picture), 0);
+    const Bytes pixels = DecodedOsd(picture);
     ASSERT_EQ(pixels.size(), 7200u);
     EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b != 0; }));
     s.Send(msg::kConfigWrite, {block::kOsdCapture, 0});
     const size_t pieces = s.received.osd.size();
     s.Advance(3000);
     EXPECT_EQ(s.received.osd.size(), pieces);
+}
+
+// The stream through the station's capture as the OSD window takes it: every
+// picture after the empty first one passes its check and shows the aircraft
+// mark the board draws left of the centre.
+TEST(BoardOsd, StationCaptureShowsEveryPictureWithAGoodCheck) {
+    Station s;
+    s.Send(msg::kConfigWrite, {block::kOsdCapture, 1});
+    s.Advance(3500);
+    console::OsdCapture capture;
+    std::vector<console::OsdFrame> frames;
+    for (const Bytes& piece : s.received.osd) {
+        if (auto frame = capture.AddPiece(piece)) frames.push_back(*frame);
+    }
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(frames[0], (console::OsdFrame{0, false}));
+    for (size_t i = 1; i < frames.size(); ++i) {
+        EXPECT_TRUE(frames[i].check_ok) << i;
+        EXPECT_GT(frames[i].bytes, 2u) << i;
+        EXPECT_LE(frames[i].bytes, console::kOsdCaptureBytes) << i;
+    }
+    EXPECT_TRUE(console::OsdPixelLit(capture.picture(), 100, 120));
+    EXPECT_TRUE(console::OsdPixelLit(capture.picture(), 114, 120));
+    EXPECT_FALSE(console::OsdPixelLit(capture.picture(), 98, 120));
 }
 
 TEST(BoardCommandLine, EchoesAndAnswersCommands) {

@@ -1,5 +1,6 @@
 // The boardsim program, run as a separate process: it names its terminal on
-// the first line and answers a version request sent to that terminal.
+// the first line and answers a version request sent to that terminal; its
+// command line is answered on the right stream with the right exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,11 +10,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "base/suite_version.h"
+#include "boardsim/board_cli.h"
 #include "link/capture_port.h"
 #include "link/link.h"
 #include "link/message_types.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -26,15 +32,31 @@ bool WaitReadable(int fd) {
     return poll(&p, 1, 10000) == 1;
 }
 
+// Reads fd until its writer closes it.
+std::string ReadToEnd(int fd) {
+    std::string text;
+    char chunk[512];
+    ssize_t n;
+    while (WaitReadable(fd) && (n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, n);
+    return text;
+}
+
 class BoardsimProcess {
 public:
-    explicit BoardsimProcess(std::vector<std::string> args) {
-        int out[2];
-        EXPECT_EQ(pipe(out), 0);
+    // Standard output and error come back through pipes; stdout_file sends
+    // standard output to that file instead.
+    explicit BoardsimProcess(std::vector<std::string> args, const char* stdout_file = nullptr) {
+        int out[2], err[2];
+        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (stdout_file != nullptr) {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_file, O_WRONLY, 0);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        }
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
         args.insert(args.begin(), BOARDSIM_PATH);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
@@ -42,11 +64,14 @@ public:
         EXPECT_EQ(posix_spawn(&pid_, BOARDSIM_PATH, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
+        close(err[1]);
         out_ = out[0];
+        err_ = err[0];
     }
     ~BoardsimProcess() {
         if (pid_ > 0) Stop();
         close(out_);
+        close(err_);
     }
     std::string ReadLine() {
         std::string line;
@@ -54,17 +79,24 @@ public:
         while (WaitReadable(out_) && read(out_, &c, 1) == 1 && c != '\n') line += c;
         return line;
     }
-    int Stop() {
-        kill(pid_, SIGTERM);
+    std::string Output() { return ReadToEnd(out_); }
+    std::string Errors() { return ReadToEnd(err_); }
+    // Waits for the program to end by itself.
+    int Wait() {
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = -1;
         return status;
     }
+    int Stop() {
+        kill(pid_, SIGTERM);
+        return Wait();
+    }
 
 private:
     pid_t pid_ = -1;
     int out_ = -1;
+    int err_ = -1;
 };
 
 TEST(BoardsimApp, AnswersAVersionRequestOnItsTerminal) {
@@ -102,6 +134,62 @@ TEST(BoardsimApp, RefusesBadOptionsWithUsage) {
     const int status = process.Stop();
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// The command lines that end at once: what goes where and the exit status.
+TEST(BoardsimApp, HelpVersionAndBadCommandLines) {
+    const std::string usage = BoardUsage();
+    const std::string version = std::string("boardsim ") + kSuiteVersion + "\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {{"--help"}, 0, usage, ""},
+        {{"-h"}, 0, usage, ""},
+        {{"--build", "5000", "--help"}, 0, usage, ""},
+        {{"--version"}, 0, version, ""},
+        {{"--build", "nope"},
+         2,
+         "",
+         "boardsim: --build needs a whole number from 1 to 32767, not \"nope\"\n\n" + usage},
+        {{"--fast"}, 2, "", "boardsim: unknown option --fast\n\n" + usage},
+        {{"--version=2"}, 2, "", "boardsim: --version takes no value\n\n" + usage},
+        {{"--help", "--drop-every"}, 2, "", "boardsim: --drop-every needs a value\n\n" + usage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        BoardsimProcess process(c.args);
+        EXPECT_EQ(process.Output(), c.out);
+        EXPECT_EQ(process.Errors(), c.err);
+        const int status = process.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+    }
+}
+
+TEST(BoardsimApp, UsageThatCannotBeWrittenIsAnError) {
+    BoardsimProcess process({"--help"}, "/dev/full");
+    EXPECT_EQ(process.Errors(), "boardsim: cannot write to standard output\n");
+    const int status = process.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// A board that cannot start (its script file does not fit the area) ends
+// the program with the reason and a failure status, not an abort.
+TEST(BoardsimApp, ABoardThatCannotStartEndsWithItsReason) {
+    const ::sky::test::TempFolder folder;
+    const std::string script = folder.File("script.bin");
+    std::ofstream(script, std::ios::binary) << std::string(70000, 'x');
+    BoardsimProcess process({"--script-image", script});
+    EXPECT_EQ(process.Output(), "");
+    const std::string errors = process.Errors();
+    EXPECT_EQ(errors.rfind("boardsim: ", 0), 0u) << errors;
+    EXPECT_NE(errors.find("script.bin"), std::string::npos) << errors;
+    const int status = process.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "link/capture_port.h"
 #include "link/message_types.h"
 #include "platform/serial_port.h"
-#include "tests/platform/pty_pair.h"
+#include "tests/support/pty_pair.h"
 
 namespace sky::test {}
 

@@ -7,37 +7,12 @@
 #include "link/capture_port.h"
 #include "link/link.h"
 #include "link/message_types.h"
+#include "tests/support/link_recorder.h"
 
 namespace sky {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Records what the dispatcher hands on, as "name:size" strings.
-struct RecordingEvents : LinkEvents {
-    std::vector<std::string> calls;
-    std::vector<std::string> warnings;
-    void Add(const std::string& name, size_t size) { calls.push_back(name + ":" + std::to_string(size)); }
-    void OnTelemetry(uint8_t type) override { Add("telemetry" + std::to_string(type), 0); }
-    void OnFirmwareWarning(const std::string& text) override { warnings.push_back(text); }
-    void OnOpenTerminal() override { Add("terminal", 0); }
-    void OnBoardConfig(Payload p) override { Add("board", p.size()); }
-    void OnConfigBlock(uint8_t id, Payload q) override { Add("block" + std::to_string(id), q.size()); }
-    void OnTrackerEchoGuardArmed() override { Add("guard", 0); }
-    void OnCameraPiece(uint8_t piece, Payload p) override { Add("piece" + std::to_string(piece), p.size()); }
-    void OnMissionItem(Payload p) override { Add("mission", p.size()); }
-    void OnOsdPiece(Payload p) override { Add("osd", p.size()); }
-    void OnCurrentModel(Payload p) override { Add("model", p.size()); }
-    void OnLedSequence(Payload p) override { Add("led", p.size()); }
-    void OnModelNames(Payload p) override { Add("names", p.size()); }
-    void OnAtolBlock(Payload p) override { Add("atol", p.size()); }
-    void OnDebugValues(Payload p) override { Add("debug", p.size()); }
-    void OnDebugSettings(Payload p) override { Add("debugset", p.size()); }
-    void OnTerminalText(Payload p) override { Add("text", p.size()); }
-    void OnFlashArea(uint8_t type, Payload p) override { Add("flash" + std::to_string(type), p.size()); }
-    void OnWrongBootloader() override { Add("wrongboot", 0); }
-    void OnBootloaderStep(Payload p) override { Add("boot", p.size()); }
-};
 
 class Dispatch : public ::testing::Test {
 protected:
@@ -45,7 +20,7 @@ protected:
     void Receive(uint8_t type, const Bytes& payload) { link.Feed(EncodeFrame(type, payload)); }
 
     TLink link;
-    RecordingEvents events;
+    test::LinkRecorder events;
 };
 
 struct DecodeCase {

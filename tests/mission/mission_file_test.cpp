@@ -1,14 +1,13 @@
 #include "mission/mission_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "tests/support/file_size_limit.h"
+#include "tests/support/temp_folder.h"
 
 namespace sky::console {
 namespace {
@@ -18,20 +17,12 @@ using namespace mission;
 
 class MissionFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("mission_file_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    std::string Path(const char* name) const { return dir_.File(name); }
     void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    fs::path dir_;
+    test::TempFolder dir_;
 };
 
 const std::vector<TMissionItem> kMission = {
@@ -135,7 +126,7 @@ TEST_F(MissionFileTest, FailedSaveKeepsThePreviousFile) {
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find("keep.mission"), std::string::npos);
     EXPECT_EQ(std::get<TMissionFileContents>(LoadMissionFile(path)).lines, kMission);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(MissionFileTest, SaveIntoAMissingFolderIsAnError) {
@@ -152,7 +143,7 @@ TEST_F(MissionFileTest, SaveReplacesAnOlderFileAndKeepsItsMode) {
     EXPECT_EQ(fs::file_size(path), 64u);
     EXPECT_EQ(fs::status(path).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -1,10 +1,6 @@
 #include "mission/mission_form.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,27 +13,19 @@
 #include <QSlider>
 #include <QTimer>
 #include <filesystem>
-#include <map>
 
 #include "link/capture_port.h"
+#include "platform/serial_port.h"
 #include "scripted_board.h"
 #include "tests/mission/mission_form_driver.h"
+#include "tests/support/memory_settings.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/temp_folder.h"
 
 namespace sky::console {
 namespace {
 
-class MemorySettings : public SettingsAccess {
-public:
-    std::map<std::string, float> floats;
-    int32_t LoadInt(const std::string&, int32_t def) override { return def; }
-    float LoadFloat(const std::string& key, float def) override {
-        return floats.try_emplace(key, def).first->second;
-    }
-    std::string LoadText(const std::string&, const std::string& def) override { return def; }
-    void SaveInt(const std::string&, int32_t) override {}
-    void SaveFloat(const std::string& key, float value) override { floats[key] = value; }
-    void SaveText(const std::string&, const std::string&) override {}
-};
+using test::MemorySettings;
 
 // An output port that keeps what is written to it.
 class MemoryPort : public LinkPort {
@@ -58,25 +46,6 @@ public:
 private:
     std::string* sink_;
     bool opens_;
-    bool open_ = false;
-};
-
-// The slave side of a pseudo-terminal as the output port, in raw mode.
-class PtyPort : public LinkPort {
-public:
-    explicit PtyPort(int fd) : fd_(fd) {}
-    bool Open(QString*) override { return open_ = true; }
-    void Close() override { open_ = false; }
-    void Purge() override {}
-    int64_t BytesAvailable() const override { return 0; }
-    int64_t Read(uint8_t*, int64_t) override { return 0; }
-    bool IsOpen() const override { return open_; }
-    void Write(std::span<const uint8_t> b) override {
-        ASSERT_EQ(::write(fd_, b.data(), b.size()), static_cast<ssize_t>(b.size()));
-    }
-
-private:
-    int fd_;
     bool open_ = false;
 };
 
@@ -122,19 +91,16 @@ protected:
 };
 
 TEST(MissionFormPty, SentencesOnAPseudoTerminalAreValidRmc) {
-    int master = -1, slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    termios raw{};
-    ::tcgetattr(slave, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(slave, TCSANOW, &raw);
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
     TLink link;
     MemorySettings settings;
     TMissionDialogs quiet;
     quiet.show_error = quiet.show_message = [](const QString&) {};
     TForm2 form(
-        link, settings, [slave](const QString&) { return std::make_unique<PtyPort>(slave); },
-        [] { return QStringList{"pty"}; }, quiet);
+        link, settings,
+        [](const QString& device) { return std::make_unique<SerialPort>(device, kNmeaLine); },
+        [&pty] { return QStringList{pty.path()}; }, quiet);
     form.findChild<QPushButton*>("Button10")->click();
     const float positions[][2] = {{55.0228667f, 73.42785f}, {-33.5f, -7.25f}, {0.999999f, -179.9f}};
     for (const auto& p : positions) {
@@ -144,16 +110,13 @@ TEST(MissionFormPty, SentencesOnAPseudoTerminalAreValidRmc) {
         link.telemetry.spd_g = 36;
         form.OnGpsMessage();
     }
-    // Everything is written already; a read may still return it in pieces.
+    // The port sends from the event loop; a read may return the lines in pieces.
     std::string received;
-    while (QString::fromStdString(received).count("\r\n") < 3) {
-        char chunk[512];
-        ssize_t n = ::read(master, chunk, sizeof chunk);
-        ASSERT_GT(n, 0);
-        received.append(chunk, static_cast<size_t>(n));
-    }
-    ::close(slave);
-    ::close(master);
+    ASSERT_TRUE(test::ProcessUntil([&] {
+        const std::vector<uint8_t> more = pty.BoardRead();
+        received.append(more.begin(), more.end());
+        return QString::fromStdString(received).count("\r\n") >= 3;
+    })) << received;
 
     const QRegularExpression rmc(
         "^\\$GPRMC,\\d{6}\\.00,[AV],\\d{4}\\.\\d{3},[NS],\\d{5}\\.\\d{3},[EW],\\d+\\.\\d,"
@@ -230,9 +193,8 @@ TEST_F(MissionFormTest, ConversionErrorLeavesTheListUnchanged) {
 }
 
 TEST_F(MissionFormTest, SaveAndLoadThroughTheDialogs) {
-    auto dir = std::filesystem::temp_directory_path() / "mission_form_test";
-    std::filesystem::create_directories(dir);
-    path = QString::fromStdString((dir / "a.mission").string());
+    test::TempFolder dir;
+    path = QString::fromStdString(dir.File("a.mission"));
     Choose(0, {"55.5", "73.25", "40"});
     form->Button3Click();
     Choose(5, {});
@@ -247,11 +209,10 @@ TEST_F(MissionFormTest, SaveAndLoadThroughTheDialogs) {
     form->Button6Click();
     EXPECT_EQ(ListTexts(), saved);
     EXPECT_EQ(Find<QLineEdit>("p1t")->text(), "55.500000");
-    path = QString::fromStdString((dir / "missing.mission").string());
+    path = QString::fromStdString(dir.File("missing.mission"));
     form->Button6Click();
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(ListTexts(), saved);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MissionFormTest, LowAltitudeCancelSendsNothing) {

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 
 #include "platform/port_discovery.h"
-#include "tests/platform/pty_pair.h"
+#include "tests/support/pty_pair.h"
 
 namespace sky {
 namespace {
