@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "base/file_io.h"
 #include "link/board_codes.h"
 #include "link/message_types.h"
 
@@ -23,39 +22,26 @@ const char* FlashArea::Name() const { return type_ == msg::kVoiceArea ? "voice p
 
 void FlashArea::Load() {
     if (path_.empty() || !std::filesystem::exists(path_)) return;
-    std::ifstream in(path_, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        throw std::runtime_error("cannot read the " + std::string(Name()) + " image " + path_);
+    std::string error;
+    // One byte more than fits tells a file that is too large from one that fits.
+    auto bytes = ReadRegularFile(path_, capacity_ + 1, &error);
+    if (!bytes)
+        throw std::runtime_error("cannot read the " + std::string(Name()) + " image: " + error);
+    if (bytes->size() > capacity_) {
+        throw std::runtime_error("the " + std::string(Name()) + " image " + path_ +
+                                 " holds more than the area's " + std::to_string(capacity_) +
+                                 " bytes");
     }
-    if (bytes.size() > capacity_) {
-        throw std::runtime_error("the " + std::string(Name()) + " image " + path_ + " holds " +
-                                 std::to_string(bytes.size()) + " bytes, more than the area's " +
-                                 std::to_string(capacity_));
-    }
-    image_ = std::move(bytes);
+    image_ = std::move(*bytes);
 }
 
 void FlashArea::Save(std::vector<std::string>& notes) const {
     if (path_.empty()) return;
     // Written beside the old file and renamed over it, so a failed write
     // never leaves half an image behind.
-    const std::string temp = path_ + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(image_.data()),
-                  static_cast<std::streamsize>(image_.size()));
-        if (!out) {
-            notes.push_back("cannot write the " + std::string(Name()) + " image " + temp);
-            return;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temp, path_, error);
-    if (error)
-        notes.push_back("cannot save the " + std::string(Name()) + " image " + path_ + ": " +
-                        error.message());
+    std::string error;
+    if (!WriteFileAtomically(path_, image_, &error))
+        notes.push_back("cannot save the " + std::string(Name()) + " image: " + error);
 }
 
 void FlashArea::Handle(std::span<const uint8_t> p, BoardSender& out,

@@ -1,12 +1,13 @@
 #include "mission/mission_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "base/file_io.h"
 
 namespace sky::console {
 namespace {
@@ -16,26 +17,7 @@ using namespace mission;
 constexpr size_t kMaxFileBytes = kMaxLines * kRecordSize;
 
 std::string SystemError(const char* what, const std::string& path, int err) {
-    return std::string(what) + " \"" + path + "\". " + std::strerror(err);
-}
-
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes = bytes.subspan(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-// The mode a newly created file would get, or the old file's mode.
-mode_t TargetMode(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return std::string(what) + " \"" + path + "\": " + std::strerror(err);
 }
 
 }  // namespace
@@ -66,8 +48,9 @@ std::vector<uint8_t> EncodeMissionFile(std::span<const TMissionItem> lines) {
 }
 
 std::variant<TMissionFileContents, std::string> LoadMissionFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return SystemError("Cannot open file", path, errno);
+    std::string error;
+    int fd = OpenRegularFile(path, &error);
+    if (fd < 0) return error;
     std::vector<uint8_t> bytes(kMaxFileBytes);
     size_t got = 0;
     while (got < bytes.size()) {
@@ -88,24 +71,8 @@ std::variant<TMissionFileContents, std::string> LoadMissionFile(const std::strin
 
 std::optional<std::string> SaveMissionFile(const std::string& path,
                                            std::span<const TMissionItem> lines) {
-    std::vector<uint8_t> bytes = EncodeMissionFile(lines);
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return SystemError("Cannot create file", path, errno);
-    bool ok = ::fchmod(fd, TargetMode(path)) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return SystemError("Cannot write file", path, err);
-    }
+    std::string error;
+    if (!WriteFileAtomically(path, EncodeMissionFile(lines), &error)) return error;
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "mission/mission_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -104,10 +105,14 @@ TEST(MissionFileDecode, BadFiles) {
     }
 }
 
-TEST_F(MissionFileTest, MissingFileIsAnErrorNamingIt) {
-    auto loaded = LoadMissionFile(Path("none.mission"));
-    ASSERT_TRUE(std::holds_alternative<std::string>(loaded));
-    EXPECT_NE(std::get<std::string>(loaded).find("none.mission"), std::string::npos);
+TEST_F(MissionFileTest, MissingFileFifoOrFolderIsAnErrorNamingIt) {
+    ASSERT_EQ(mkfifo(Path("fifo.mission").c_str(), 0600), 0);  // must not wait for a writer
+    fs::create_directory(Path("folder.mission"));
+    for (const char* name : {"none.mission", "fifo.mission", "folder.mission"}) {
+        auto loaded = LoadMissionFile(Path(name));
+        ASSERT_TRUE(std::holds_alternative<std::string>(loaded)) << name;
+        EXPECT_NE(std::get<std::string>(loaded).find(name), std::string::npos) << name;
+    }
 }
 
 // A file size limit below the new file makes the write fail half-way.
