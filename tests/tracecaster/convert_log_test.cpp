@@ -61,10 +61,10 @@ std::string Convert(const std::filesystem::path& log, const ConvertOptions& opti
     LogReader reader;
     EXPECT_TRUE(reader.Open(log));
     StringSink csv, kml_out;
-    ConvertStatus s = ConvertRecords(reader, CountLogRecords(reader, kConverterMaxRecordSize),
-                                     options, csv, kml != nullptr ? &kml_out : nullptr, nullptr);
+    ConvertResult r = ConvertRecords(reader, MapLog(reader, false), options, csv,
+                                     kml != nullptr ? &kml_out : nullptr, nullptr);
     if (kml != nullptr) *kml = kml_out.text;
-    if (status != nullptr) *status = s;
+    if (status != nullptr) *status = r.status;
     return csv.text;
 }
 
