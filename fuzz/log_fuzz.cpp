@@ -21,14 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sky::CountLogRecords(log, sky::kPlayerMaxRecordSize);
     int32_t count = sky::CountLogRecords(log, sky::kConverterMaxRecordSize);
 
-    sky::ConvertOptions options;
+    sky::trace::ConvertOptions options;
     options.groups = {true, true, true, true, true, true, true, true};
     options.kml = true;
     options.terminal = true;
     options.rate_divisor = size % 2 == 0 ? 0 : 4;
-    sky::StringSink csv, kml;
+    sky::trace::StringSink csv, kml;
     std::string terminal;
     // One more record than counted: the reader must stop at the file's end.
-    sky::ConvertRecords(log, count + 1, options, csv, &kml, &terminal);
+    sky::trace::ConvertRecords(log, sky::trace::FirstRecords(count + 1), options, csv, &kml,
+                               &terminal);
     return 0;
 }
