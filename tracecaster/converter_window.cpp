@@ -146,12 +146,17 @@ void TForm1::RunConversion(const std::function<ConvertResult()>& convert) {
     // would write the same files at the same time, so it is refused.
     if (converting_) return;
     converting_ = true;
+    // A failure thrown out of the conversion is shown by the application;
+    // the window must still take the next conversion.
+    struct Done {
+        bool& converting;
+        ~Done() { converting = false; }
+    } done{converting_};
     shown_percent_ = -1;
     const ConvertResult result = convert();
     Label3->setText(QString::fromStdString(ReportText(result)));
     BitBtn3->setEnabled(result.status == ConvertStatus::corrupt ||
                         (result.status == ConvertStatus::finished && !result.map.whole()));
-    converting_ = false;
 }
 
 void TForm1::ShowProgress(int percent) {
