@@ -1,7 +1,5 @@
 #include "tracecaster/text_output.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,12 +8,7 @@ namespace sky::trace {
 
 bool FileSink::Write(const char* data, size_t size) {
     errno = 0;
-    if (std::fwrite(data, 1, size, file_) == size && std::fflush(file_) == 0) {
-        // Starts writing the pages out now, while the conversion goes on, so
-        // that the sync before the outputs are put in place has little to wait for.
-        ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
-        return true;
-    }
+    if (std::fwrite(data, 1, size, file_) == size) return true;
     if (error_ == 0) error_ = errno != 0 ? errno : EIO;
     return false;
 }
