@@ -92,20 +92,29 @@ struct TempLog {
     ~TempLog() { std::filesystem::remove(path); }
 };
 
+// The hour's records; with `noise`, that many bytes without a marker lie
+// between the two halves, as after a damaged stretch of card.
+std::filesystem::path WriteHourLog(const char* name, size_t noise) {
+    auto file =
+        std::filesystem::temp_directory_path() / (name + std::to_string(getpid()) + ".qlog");
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (int k = 0; k <= kHourRecords; ++k) {  // one more: the last is never counted
+        if (k == kHourRecords / 2) out << std::string(noise, '\x13');
+        auto r = RecordBytes(k);
+        auto h = sky::EncodeLogHeader(static_cast<uint16_t>(r.size()));
+        out.write(reinterpret_cast<const char*>(h.data()), h.size());
+        out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
+    }
+    return file;
+}
+
 const std::filesystem::path& HourLog() {
-    static const TempLog log{[] {
-        auto file = std::filesystem::temp_directory_path() /
-                    ("convert_bench_" + std::to_string(getpid()) + ".qlog");
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        for (int k = 0; k <= kHourRecords; ++k) {  // one more: the last is never counted
-            auto r = RecordBytes(k);
-            auto h = sky::EncodeLogHeader(static_cast<uint16_t>(r.size()));
-            out.write(reinterpret_cast<const char*>(h.data()), h.size());
-            out.write(reinterpret_cast<const char*>(r.data()),
-                      static_cast<std::streamsize>(r.size()));
-        }
-        return file;
-    }()};
+    static const TempLog log{WriteHourLog("convert_bench_", 0)};
+    return log.path;
+}
+
+const std::filesystem::path& DamagedHourLog() {
+    static const TempLog log{WriteHourLog("convert_bench_damaged_", 1 << 20)};
     return log.path;
 }
 
@@ -116,18 +125,27 @@ sky::trace::ConvertOptions Everything() {
     return o;
 }
 
-// The command line's work: count the records, then convert them. With
-// `counted`, the count is taken once beforehand, as the window does when the
-// log is chosen, and only the conversion is timed.
+std::filesystem::path OutputBase() {
+    return std::filesystem::temp_directory_path() /
+           ("convert_bench_out_" + std::to_string(getpid()));
+}
+
+void RemoveOutputs(const std::filesystem::path& base) {
+    for (const char* suffix : {".csv", ".kml"}) std::filesystem::remove(base.string() + suffix);
+}
+
+// The command line's work: map the log, then convert it into staged files
+// put in place at the end. With `counted`, the map is taken once beforehand,
+// as the window does when the log is chosen, and only the conversion is timed.
 void ConvertHour(benchmark::State& state, bool counted) {
     const auto& log = HourLog();
-    const auto base =
-        std::filesystem::temp_directory_path() / ("convert_bench_out_" + std::to_string(getpid()));
-    auto count = sky::CountLogRecords(log, sky::kConverterMaxRecordSize);
+    const auto base = OutputBase();
+    const auto map = sky::trace::MapLog(log, false);
     for (auto _ : state) {
-        if (!counted) count = sky::CountLogRecords(log, sky::kConverterMaxRecordSize);
-        auto status = sky::trace::ConvertLog(log, *count, base, Everything());
-        if (*count != kHourRecords || status != sky::trace::ConvertStatus::finished) {
+        auto result = counted ? sky::trace::ConvertLog(log, *map, base, Everything())
+                              : sky::trace::ConvertLogFile(log, base, Everything(), false);
+        if (result.records != kHourRecords ||
+            result.status != sky::trace::ConvertStatus::finished) {
             state.SkipWithError("conversion failed");
             break;
         }
@@ -135,7 +153,7 @@ void ConvertHour(benchmark::State& state, bool counted) {
     state.SetBytesProcessed(state.iterations() *
                             static_cast<int64_t>(std::filesystem::file_size(log)));
     state.SetItemsProcessed(state.iterations() * kHourRecords);
-    for (const char* suffix : {".csv", ".kml"}) std::filesystem::remove(base.string() + suffix);
+    RemoveOutputs(base);
 }
 
 void BM_ConvertHour(benchmark::State& state) { ConvertHour(state, false); }
@@ -143,6 +161,24 @@ BENCHMARK(BM_ConvertHour)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertHourCounted(benchmark::State& state) { ConvertHour(state, true); }
 BENCHMARK(BM_ConvertHourCounted)->Unit(benchmark::kMillisecond);
+
+// The same hour with a megabyte of damage in the middle, salvaged: the hunt
+// passes over the damage byte by byte.
+void BM_SalvageDamagedHour(benchmark::State& state) {
+    const auto& log = DamagedHourLog();
+    const auto base = OutputBase();
+    for (auto _ : state) {
+        auto result = sky::trace::ConvertLogFile(log, base, Everything(), true);
+        if (result.records != kHourRecords || result.map.gaps.size() != 1) {
+            state.SkipWithError("salvage failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<int64_t>(std::filesystem::file_size(log)));
+    RemoveOutputs(base);
+}
+BENCHMARK(BM_SalvageDamagedHour)->Unit(benchmark::kMillisecond);
 
 // The floor: the same numbers formatted the same way into memory.
 void BM_FormatFloor(benchmark::State& state) {

@@ -85,6 +85,8 @@ const uint8_t* LogReader::ViewPayload(size_t n) {
     return at;
 }
 
+const uint8_t* LogReader::Peek(size_t n) { return Fill(n) ? buffer_.get() + begin_ : nullptr; }
+
 bool LogReader::ReadPayload(std::span<uint8_t> out) {
     const uint8_t* at = ViewPayload(out.size());
     if (at == nullptr) return false;

@@ -40,6 +40,9 @@ public:
     // The next n bytes (n up to 65535, a whole payload) without copying them;
     // valid until the next call. Null when the file ends first.
     const uint8_t* ViewPayload(size_t n);
+    // The next n bytes (n up to 65535) without passing over them; valid until
+    // the next call. Null when the file ends first.
+    const uint8_t* Peek(size_t n);
     // Passes over n bytes; false when the file ends first.
     bool Skip(size_t n);
 

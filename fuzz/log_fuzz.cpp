@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sky::trace::StringSink csv, kml;
     std::string terminal;
     // One more record than counted: the reader must stop at the file's end.
-    sky::trace::ConvertRecords(log, count + 1, options, csv, &kml, &terminal);
+    sky::trace::ConvertRecords(log, sky::trace::FirstRecords(count + 1), options, csv, &kml,
+                               &terminal);
     return 0;
 }

@@ -6,7 +6,22 @@ namespace sky::trace {
 
 const std::string_view kCliUsage =
     "usage: tracecaster-cli [--att] [--rci] [--rco] [--nav] [--gps] [--raw] [--pow] [--dbg]\n"
-    "                       [--kml] [--log] [--rate 10|5|2|1|1/2|1/5|1/10] [--out BASE] LOG\n";
+    "                       [--kml] [--log] [--rate 10|5|2|1|1/2|1/5|1/10] [--out BASE]\n"
+    "                       [--salvage] LOG\n"
+    "       tracecaster-cli --help | --version\n"
+    "Converts the flight log LOG into BASE.csv, with --kml also BASE.kml (the flight\n"
+    "path) and with --log BASE.log (the board's terminal text). BASE is the log's\n"
+    "file name, in the current folder, unless --out gives it. Without a group option\n"
+    "only attitude is written; --kml adds the GPS columns.\n"
+    "  --salvage  go on past a damaged record from the next place where three good\n"
+    "             records follow one another, and report every gap skipped\n"
+    "Exit status:\n"
+    "  0  the whole log was converted\n"
+    "  1  nothing was written: no log, not a log, an output that is the log\n"
+    "     itself, or an output that cannot be written\n"
+    "  2  bad command line\n"
+    "  3  the log is damaged: it was converted up to the damage (with --salvage,\n"
+    "     around it) and the damage is reported on standard error\n";
 
 bool ParseCliArgs(std::span<const std::string_view> args, CliOptions& options, std::string& error) {
     ColumnGroups picked{};
@@ -30,10 +45,16 @@ bool ParseCliArgs(std::span<const std::string_view> args, CliOptions& options, s
             }
         }
         if (matched) continue;
+        if (arg == "--help" || arg == "--version") {
+            (arg == "--help" ? options.help : options.version) = true;
+            return true;
+        }
         if (arg == "--kml") {
             convert.kml = true;
         } else if (arg == "--log") {
             convert.terminal = true;
+        } else if (arg == "--salvage") {
+            options.salvage = true;
         } else if (arg == "--rate" || arg == "--out") {
             if (i + 1 >= args.size()) {
                 error = std::string(arg) + " needs a value";

@@ -1,7 +1,10 @@
 #include "tracecaster/convert_log.h"
 
+#include <cstring>
 #include <optional>
+#include <utility>
 
+#include "base/file_io.h"
 #include "flightlog/log_format.h"
 #include "tracecaster/log_state.h"
 
@@ -19,11 +22,13 @@ std::string ConvertStatusText(ConvertStatus status) {
             return "logfile corrupt";
         case ConvertStatus::write_failed:
             return "Cannot write the output files";
+        case ConvertStatus::same_file:
+            return "An output is the log itself";
     }
     return {};
 }
 
-ConvertStatus ConvertRecords(LogReader& log, int32_t record_count, const ConvertOptions& options,
+ConvertResult ConvertRecords(LogReader& log, const LogMap& map, const ConvertOptions& options,
                              TextSink& csv_sink, TextSink* kml_sink, std::string* terminal,
                              const ConvertProgress& progress) {
     const ColumnGroups& groups = options.groups;
@@ -41,82 +46,159 @@ ConvertStatus ConvertRecords(LogReader& log, int32_t record_count, const Convert
     csv.Append(HeaderLine(groups));
     if (kml) kml->Append(kKmlHeader);
 
-    ConvertStatus status = ConvertStatus::finished;
+    ConvertResult result;
+    const int32_t record_count = map.records();
+    int32_t i = 0;  // records are numbered on across gaps
+    uint64_t offset = 0;
     log.Rewind();
-    for (int32_t i = 0; i < record_count; ++i) {
-        LogRecordHeader header;
-        if (!log.ReadHeader(header) || !header.HasMarker()) {
-            status = ConvertStatus::corrupt;
-            break;
-        }
-        const LogValues& v = state.values;
-        bool point = false;
-        if (groups.gps) {
-            point = kml && v.lat != 0 && v.lon != 0 && (v.lat != prev_lat || v.lon != prev_lon);
-            prev_lat = v.lat;
-            prev_lon = v.lon;
-        }
-        if (options.rate_divisor > counter) {
-            ++counter;
-        } else {
-            csv.Commit(FormatLine(csv.Room(kMaxLineLength), v, i, groups));
-            if (point) kml->Commit(FormatKmlPoint(kml->Room(kMaxKmlPointLength), v));
-            counter = 0;
-        }
-        if (header.length != 0) {
-            const uint8_t* bytes = header.TotalSize() <= kConverterMaxRecordSize
-                                       ? log.ViewPayload(header.length)
-                                       : nullptr;
-            if (bytes == nullptr) {
-                status = ConvertStatus::corrupt;
+    for (const LogSegment& segment : map.segments) {
+        if (segment.offset != offset) {
+            if (segment.offset < offset || !log.Skip(segment.offset - offset)) {
+                result.status = ConvertStatus::corrupt;
                 break;
             }
-            decoder.Feed({bytes, header.length});
-            if (progress) {
-                progress(static_cast<int>(int64_t{i} * 100 / (int64_t{record_count} + 1)));
-            }
+            offset = segment.offset;
+            decoder.Resync();
         }
+        for (const int32_t end = i + segment.records; i < end; ++i) {
+            LogRecordHeader header;
+            if (!log.ReadHeader(header) || !header.HasMarker()) {
+                result.status = ConvertStatus::corrupt;
+                break;
+            }
+            const LogValues& v = state.values;
+            bool point = false;
+            if (groups.gps) {
+                point = kml && v.lat != 0 && v.lon != 0 && (v.lat != prev_lat || v.lon != prev_lon);
+                prev_lat = v.lat;
+                prev_lon = v.lon;
+            }
+            if (options.rate_divisor > counter) {
+                ++counter;
+            } else {
+                csv.Commit(FormatLine(csv.Room(kMaxLineLength), v, i, groups));
+                if (point) kml->Commit(FormatKmlPoint(kml->Room(kMaxKmlPointLength), v));
+                counter = 0;
+            }
+            ++result.records;
+            if (header.length != 0) {
+                const uint8_t* bytes = header.TotalSize() <= kConverterMaxRecordSize
+                                           ? log.ViewPayload(header.length)
+                                           : nullptr;
+                if (bytes == nullptr) {
+                    result.status = ConvertStatus::corrupt;
+                    break;
+                }
+                decoder.Feed({bytes, header.length});
+                if (progress) {
+                    progress(static_cast<int>(int64_t{i} * 100 / (int64_t{record_count} + 1)));
+                }
+            }
+            offset += header.TotalSize();
+        }
+        if (result.status != ConvertStatus::finished) break;
     }
 
     if (kml) kml->Append(kKmlFooter);
-    bool written = csv.Flush() && (!kml || kml->Flush());
+    const bool written = csv.Flush() && (!kml || kml->Flush());
     if (terminal != nullptr) *terminal = std::move(state.terminal);
-    return written ? status : ConvertStatus::write_failed;
+    if (!written) result.status = ConvertStatus::write_failed;
+    return result;
+}
+
+std::vector<std::filesystem::path> OutputPaths(const std::filesystem::path& base,
+                                               const ConvertOptions& options) {
+    std::vector<std::filesystem::path> paths;
+    for (auto [wanted, suffix] : {std::pair{true, ".csv"}, std::pair{options.kml, ".kml"},
+                                  std::pair{options.terminal, ".log"}}) {
+        if (wanted) paths.emplace_back(base.native() + suffix);
+    }
+    return paths;
 }
 
 namespace {
 
-bool SaveText(const std::filesystem::path& path, const std::string& text) {
-    FileSink file;
-    return file.Create(path) && file.Write(text.data(), text.size()) && file.Close();
+ConvertResult Stopped(ConvertStatus status, std::string detail = {}) {
+    ConvertResult result;
+    result.status = status;
+    result.detail = std::move(detail);
+    return result;
 }
 
-std::filesystem::path WithSuffix(const std::filesystem::path& base, const char* suffix) {
-    return std::filesystem::path(base.native() + suffix);
+std::string WriteError(const std::filesystem::path& path, int error) {
+    return "Cannot write file \"" + path.string() + "\": " + std::strerror(error);
+}
+
+// Stages the outputs, converts `log` over `map` into them and puts them in
+// place when every one was written.
+ConvertResult ConvertInto(LogReader& log, LogMap map, const std::filesystem::path& base,
+                          const ConvertOptions& options, const ConvertProgress& progress) {
+    const std::vector<std::filesystem::path> paths = OutputPaths(base, options);
+    StagedFiles staged;
+    std::vector<FileSink> sinks;
+    sinks.reserve(paths.size());
+    for (const std::filesystem::path& path : paths) {
+        std::string error;
+        std::FILE* file = staged.Stage(path.string(), &error);
+        if (file == nullptr) return Stopped(ConvertStatus::write_failed, error);
+        sinks.emplace_back(file);
+    }
+    FileSink& csv = sinks.front();
+    FileSink* kml = options.kml ? &sinks[1] : nullptr;
+    std::string terminal;
+    ConvertResult result = ConvertRecords(log, map, options, csv, kml,
+                                          options.terminal ? &terminal : nullptr, progress);
+    result.map = std::move(map);
+    if (options.terminal && result.status != ConvertStatus::write_failed) {
+        sinks.back().Write(terminal.data(), terminal.size());
+    }
+    for (size_t k = 0; k < sinks.size(); ++k) {
+        if (sinks[k].error() != 0) {
+            result.status = ConvertStatus::write_failed;
+            result.detail = WriteError(paths[k], sinks[k].error());
+        }
+    }
+    // After a failed write the staged files go with `staged`; nothing is replaced.
+    if (result.status == ConvertStatus::write_failed) return result;
+    if (!staged.Commit(&result.detail)) result.status = ConvertStatus::write_failed;
+    return result;
+}
+
+// The whole run: refuses an output that is the log before opening anything,
+// opens the log, maps it unless a map was taken before, converts.
+ConvertResult Convert(const std::filesystem::path& log_path, const LogMap* map, bool salvage,
+                      const std::filesystem::path& base, const ConvertOptions& options,
+                      const ConvertProgress& progress) {
+    if (log_path.empty()) return Stopped(ConvertStatus::no_file);
+    for (const std::filesystem::path& output : OutputPaths(base, options)) {
+        if (IsSameFile(log_path.string(), output.string())) {
+            return Stopped(ConvertStatus::same_file, output.string());
+        }
+    }
+    const std::unique_ptr<LogReader> log = OpenLog(log_path);
+    if (log == nullptr) return Stopped(ConvertStatus::invalid_file);
+    return ConvertInto(*log, map != nullptr ? *map : MapLog(*log, salvage), base, options,
+                       progress);
 }
 
 }  // namespace
 
+ConvertResult ConvertLog(const std::filesystem::path& log_path, const LogMap& map,
+                         const std::filesystem::path& base, const ConvertOptions& options,
+                         const ConvertProgress& progress) {
+    return Convert(log_path, &map, false, base, options, progress);
+}
+
 ConvertStatus ConvertLog(const std::filesystem::path& log_path, int32_t record_count,
                          const std::filesystem::path& base, const ConvertOptions& options,
                          const ConvertProgress& progress) {
-    if (log_path.empty()) return ConvertStatus::no_file;
-    LogReader log;
-    if (!log.Open(log_path) || log.size() < kLogHeaderSize) return ConvertStatus::invalid_file;
+    return ConvertLog(log_path, FirstRecords(record_count), base, options, progress).status;
+}
 
-    FileSink csv, kml;
-    if (!csv.Create(WithSuffix(base, ".csv"))) return ConvertStatus::write_failed;
-    if (options.kml && !kml.Create(WithSuffix(base, ".kml"))) return ConvertStatus::write_failed;
-    std::string terminal;
-    ConvertStatus status =
-        ConvertRecords(log, record_count, options, csv, options.kml ? &kml : nullptr,
-                       options.terminal ? &terminal : nullptr, progress);
-    bool closed = csv.Close() && kml.Close();
-    // The terminal text read so far is kept even when the log turned out corrupt.
-    if (options.terminal && status != ConvertStatus::write_failed) {
-        closed = SaveText(WithSuffix(base, ".log"), terminal) && closed;
-    }
-    return closed ? status : ConvertStatus::write_failed;
+ConvertResult ConvertLogFile(const std::filesystem::path& log_path,
+                             const std::filesystem::path& base, const ConvertOptions& options,
+                             bool salvage, const ConvertProgress& progress) {
+    return Convert(log_path, nullptr, salvage, base, options, progress);
 }
 
 }  // namespace sky::trace

@@ -15,6 +15,7 @@
 #include "flightlog/log_format.h"
 #include "flightlog/log_reader.h"
 #include "tracecaster/convert_log.h"
+#include "tracecaster/convert_report.h"
 
 namespace sky::trace {
 
@@ -47,6 +48,9 @@ void TForm1::BuildControls() {
     ComboBox1->setCurrentIndex(0);
     BitBtn2 = new QPushButton("Process", this);
     named(BitBtn2, "BitBtn2")->setToolTip("Process selected Qlog file");
+    BitBtn3 = new QPushButton("Salvage", this);
+    named(BitBtn3, "BitBtn3")->setToolTip("Convert again past the damaged parts of the log");
+    BitBtn3->setEnabled(false);
     Label1 = new QLabel("0:00:00", this);
     named(Label1, "Label1");
     Label3 = new QLabel("Ready", this);
@@ -78,6 +82,7 @@ void TForm1::BuildControls() {
     top->addWidget(Label2);
     top->addWidget(ComboBox1);
     top->addWidget(BitBtn2);
+    top->addWidget(BitBtn3);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Label1);
     bottom->addStretch(1);
@@ -89,6 +94,7 @@ void TForm1::BuildControls() {
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
     connect(c_kml, &QCheckBox::clicked, this, &TForm1::c_kmlClick);
 }
 
@@ -97,13 +103,14 @@ void TForm1::BitBtn1Click() {
     QString file = choose_log_(this);
     if (file.isEmpty()) return;
     log_path_ = file.toStdString();
-    auto count = CountLogRecords(log_path_, kConverterMaxRecordSize);
-    if (!count) {
+    BitBtn3->setEnabled(false);
+    std::optional<LogMap> map = MapLog(log_path_, false);
+    map_ = map ? std::move(*map) : LogMap{};
+    if (!map) {
         Label3->setText("Invalid file");
         return;
     }
-    record_count_ = *count;
-    Label1->setText(QString::fromStdString(LogTimeText(record_count_)));
+    Label1->setText(QString::fromStdString(LogTimeText(map_.records())));
     Label3->setText("File Loaded");
     Edit1->setText(QString::fromStdString(log_path_.filename().string()));
 }
@@ -120,15 +127,36 @@ ConvertOptions TForm1::GatherOptions() const {
 }
 
 void TForm1::BitBtn2Click() {
-    // The window stays responsive during a conversion; a second Process
-    // then would write the same files at the same time, so it is refused.
+    RunConversion([this] {
+        return ConvertLog(log_path_, map_, Edit1->text().toStdString(), GatherOptions(),
+                          [this](int p) { ShowProgress(p); });
+    });
+}
+
+void TForm1::BitBtn3Click() {
+    RunConversion([this] {
+        return ConvertLogFile(log_path_, Edit1->text().toStdString(), GatherOptions(), true,
+                              [this](int p) { ShowProgress(p); });
+    });
+    BitBtn3->setEnabled(false);  // the salvage found all there is to find
+}
+
+void TForm1::RunConversion(const std::function<ConvertResult()>& convert) {
+    // The window stays responsive during a conversion; a second one then
+    // would write the same files at the same time, so it is refused.
     if (converting_) return;
     converting_ = true;
+    // A failure thrown out of the conversion is shown by the application;
+    // the window must still take the next conversion.
+    struct Done {
+        bool& converting;
+        ~Done() { converting = false; }
+    } done{converting_};
     shown_percent_ = -1;
-    ConvertStatus status = ConvertLog(log_path_, record_count_, Edit1->text().toStdString(),
-                                      GatherOptions(), [this](int p) { ShowProgress(p); });
-    Label3->setText(QString::fromStdString(ConvertStatusText(status)));
-    converting_ = false;
+    const ConvertResult result = convert();
+    Label3->setText(QString::fromStdString(ReportText(result)));
+    BitBtn3->setEnabled(result.status == ConvertStatus::corrupt ||
+                        (result.status == ConvertStatus::finished && !result.map.whole()));
 }
 
 void TForm1::ShowProgress(int percent) {

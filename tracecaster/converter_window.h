@@ -1,11 +1,14 @@
 #pragma once
 // "Qlogs Converter", the one window of tracecaster: choose a log, tick the
 // column groups and outputs, pick a rate and convert. The conversion itself
-// is ConvertLog, the same function the command line uses.
+// is ConvertLog, the same function the command line uses. After a conversion
+// that stopped at damage, "Salvage" converts again past the damaged parts.
 
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+
+#include "tracecaster/log_map.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +19,7 @@ class QPushButton;
 namespace sky::trace {
 
 struct ConvertOptions;
+struct ConvertResult;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -32,6 +36,7 @@ public:
     QLabel* Label2;
     QComboBox* ComboBox1;  // rate
     QPushButton* BitBtn2;  // process
+    QPushButton* BitBtn3;  // salvage, offered after a conversion that met damage
     QLabel* Label1;        // duration
     QLabel* Label3;        // status and progress
     QCheckBox* c_att;
@@ -47,6 +52,7 @@ public:
 
     void BitBtn1Click();
     void BitBtn2Click();
+    void BitBtn3Click();
     void c_kmlClick();
 
     bool converting() const { return converting_; }
@@ -55,10 +61,12 @@ private:
     void BuildControls();
     ConvertOptions GatherOptions() const;
     void ShowProgress(int percent);
+    // Runs one conversion at a time and shows how it went.
+    void RunConversion(const std::function<ConvertResult()>& convert);
 
     LogChooser choose_log_;
     std::filesystem::path log_path_;  // empty until a log is chosen
-    int32_t record_count_ = 0;
+    LogMap map_;                      // taken when the log was chosen
     bool converting_ = false;
     int shown_percent_ = -1;
 };

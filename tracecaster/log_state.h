@@ -51,6 +51,9 @@ public:
     LogDecoder& operator=(const LogDecoder&) = delete;
 
     void Feed(std::span<const uint8_t> bytes);
+    // Forgets a frame begun before a gap in the bytes, so that what follows
+    // the gap is not taken for its rest. The decoded values stay.
+    void Resync() { receiver_ = TFrameReceiver{}; }
 
 private:
     void OnFrame(const TFrameReceiver& frame) override;

@@ -1,32 +1,16 @@
 #include "tracecaster/text_output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace sky::trace {
 
-FileSink::~FileSink() { Close(); }
-
-bool FileSink::Create(const std::filesystem::path& path) {
-    Close();
-    // An old output is replaced by a new file rather than cut to zero and
-    // rewritten: file systems flush a truncated file on close, which would
-    // make every repeated conversion wait for the disk.
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
-    file_ = std::fopen(path.c_str(), "wb");
-    return file_ != nullptr;
-}
-
 bool FileSink::Write(const char* data, size_t size) {
-    return file_ != nullptr && std::fwrite(data, 1, size, file_) == size;
-}
-
-bool FileSink::Close() {
-    if (file_ == nullptr) return true;
-    bool ok = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return ok;
+    errno = 0;
+    if (std::fwrite(data, 1, size, file_) == size) return true;
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return false;
 }
 
 namespace {

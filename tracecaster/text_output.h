@@ -3,7 +3,6 @@
 // goes to its destination in big writes.
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,21 +17,18 @@ public:
     virtual size_t BufferSize() const { return 1 << 20; }
 };
 
+// Writes to a stream opened and closed elsewhere (a staged output file) and
+// keeps the reason of the first failed write.
 class FileSink : public TextSink {
 public:
-    FileSink() = default;
-    ~FileSink() override;
-    FileSink(const FileSink&) = delete;
-    FileSink& operator=(const FileSink&) = delete;
-
-    // Creates or overwrites the file.
-    bool Create(const std::filesystem::path& path);
+    explicit FileSink(std::FILE* file) : file_(file) {}
     bool Write(const char* data, size_t size) override;
-    // False when the file could not be written completely.
-    bool Close();
+    // The errno of the first failed write, 0 while all went well.
+    int error() const { return error_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    std::FILE* file_;
+    int error_ = 0;
 };
 
 class StringSink : public TextSink {

@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-#include "tests/flightlog/temp_folder.h"
+#include "tests/tracecaster/test_files.h"
 
 namespace sky::trace {
 namespace {
@@ -71,20 +67,30 @@ TEST(CliOptions, MistakesAreRefused) {
     EXPECT_TRUE(o.log.empty());  // "No file"
 }
 
-// Runs the built program in `dir`; returns its exit status.
-int RunCli(const testing::TempFolder& dir, const std::string& args) {
-    std::string command = "cd '" + dir.path().string() + "' && '" TRACECASTER_CLI "' " + args +
-                          " > out.txt 2> err.txt";
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+TEST(CliOptions, SalvageHelpAndVersion) {
+    struct Case {
+        std::vector<std::string_view> args;
+        bool salvage, help, version;
+    };
+    const Case cases[] = {
+        {{"--salvage", "a.qlog"}, true, false, false},
+        {{"a.qlog", "--salvage"}, true, false, false},
+        {{"--help"}, false, true, false},
+        {{"--att", "--help", "--bogus"}, false, true, false},  // the rest is not read
+        {{"--version", "a", "b"}, false, false, true},
+    };
+    for (const Case& c : cases) {
+        CliOptions o;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, o, error)) << c.args[0];
+        EXPECT_EQ(o.salvage, c.salvage) << c.args[0];
+        EXPECT_EQ(o.help, c.help) << c.args[0];
+        EXPECT_EQ(o.version, c.version) << c.args[0];
+    }
 }
 
-std::string Text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_files::RunCli;
+using test_files::Text;
 
 TEST(TracecasterCli, WritesTheFixtureOutputsAndReportsFailures) {
     testing::TempFolder dir;

@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "flightlog/log_reader.h"
 #include "link/capture_port.h"
-#include "tests/flightlog/temp_folder.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/tracecaster/test_files.h"
+#include "tracecaster/convert_report.h"
 
 namespace sky::trace {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test_files::AttitudeLog;
+using test_files::kAttitudeRecordSize;
 using testing::AppendRecord;
 using testing::ReadFile;
 using testing::TempFolder;
@@ -21,10 +26,8 @@ std::filesystem::path Fixture(const std::string& name) {
     return std::filesystem::path(TEST_FIXTURES) / name;
 }
 
-std::string Text(const std::filesystem::path& path) {
-    Bytes b = ReadFile(path);
-    return {b.begin(), b.end()};
-}
+using test_files::Names;
+using test_files::Text;
 
 ConvertOptions Everything() {
     ConvertOptions o;
@@ -61,10 +64,10 @@ std::string Convert(const std::filesystem::path& log, const ConvertOptions& opti
     LogReader reader;
     EXPECT_TRUE(reader.Open(log));
     StringSink csv, kml_out;
-    ConvertStatus s = ConvertRecords(reader, CountLogRecords(reader, kConverterMaxRecordSize),
-                                     options, csv, kml != nullptr ? &kml_out : nullptr, nullptr);
+    ConvertResult r = ConvertRecords(reader, MapLog(reader, false), options, csv,
+                                     kml != nullptr ? &kml_out : nullptr, nullptr);
     if (kml != nullptr) *kml = kml_out.text;
-    if (status != nullptr) *status = s;
+    if (status != nullptr) *status = r.status;
     return csv.text;
 }
 
@@ -242,6 +245,225 @@ TEST(ConvertLog, OversizedRecordEndsTheConvertedPart) {
     TempFolder dir;
     auto log = MakeLog(dir, 5, {{}, {}, Bytes(998, 0)});
     EXPECT_EQ(Lines(Convert(log, ConvertOptions{})).size(), 1u + 2);
+}
+
+TEST(ConvertLog, AnOutputThatIsTheLogIsRefusedUnderAnyName) {
+    struct Case {
+        const char* name;
+        const char* log;     // the log's name in the folder
+        const char* output;  // another name for the log, made before converting
+        const char* base;    // relative to the folder
+        ConvertOptions options;
+    };
+    ConvertOptions terminal, kml;
+    terminal.terminal = true;
+    kml.kml = true;
+    const Case cases[] = {
+        {"terminal text over a log named .log", "flight.log", nullptr, "flight", terminal},
+        {"csv over a log named .csv, through ./", "x.csv", nullptr, "./x", {}},
+        {"csv over a hard link to the log", "a.qlog", "b.csv", "b", {}},
+        {"kml over a symbolic link to the log", "a.qlog", "c.kml", "sub/../c", kml},
+    };
+    const Bytes original = ReadFile(Fixture("flight.qlog"));
+    for (const Case& c : cases) {
+        TempFolder dir;
+        std::filesystem::create_directory(dir / "sub");
+        WriteFile(dir / c.log, original);
+        if (c.output != nullptr && c.options.kml) {
+            std::filesystem::create_symlink(dir / c.log, dir / c.output);
+        } else if (c.output != nullptr) {
+            std::filesystem::create_hard_link(dir / c.log, dir / c.output);
+        }
+        const std::vector<std::string> before = Names(dir);
+        const std::filesystem::path base = dir.path() / c.base;
+        for (bool salvage : {false, true}) {
+            ConvertResult r = ConvertLogFile(dir / c.log, base, c.options, salvage);
+            EXPECT_EQ(r.status, ConvertStatus::same_file) << c.name;
+            EXPECT_NE(r.detail.find(base.filename().string()), std::string::npos) << r.detail;
+            EXPECT_EQ(ReportLines(r).front().rfind("Refused: the output \"", 0), 0u) << c.name;
+        }
+        auto count = CountLogRecords(dir / c.log, kConverterMaxRecordSize);
+        EXPECT_EQ(ConvertLog(dir / c.log, *count, base, c.options), ConvertStatus::same_file)
+            << c.name;
+        EXPECT_EQ(ReadFile(dir / c.log), original) << c.name;
+        EXPECT_EQ(Names(dir), before) << c.name;
+    }
+}
+
+TEST(ConvertLog, AnOutputThatCannotBeWrittenLeavesEveryFileAsItWas) {
+    struct Case {
+        const char* name;
+        ConvertOptions options;
+        const char* folder;  // an output's name taken by a folder
+    };
+    ConvertOptions kml, terminal;
+    kml.kml = true;
+    terminal.kml = terminal.terminal = true;
+    const Case cases[] = {
+        {"kml output is a folder", kml, "b.kml"},
+        {"terminal output is a folder", terminal, "b.log"},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        WriteFile(dir / "b.csv", {'O', 'L', 'D', '\n'});
+        if (!c.options.kml || std::string(c.folder) != "b.kml") {
+            WriteFile(dir / "b.kml", {'K'});
+        }
+        std::filesystem::create_directory(dir / c.folder);
+        const std::vector<std::string> before = Names(dir);
+        ConvertResult r = ConvertLogFile(Fixture("flight.qlog"), dir / "b", c.options, false);
+        EXPECT_EQ(r.status, ConvertStatus::write_failed) << c.name;
+        EXPECT_EQ(ReportLines(r),
+                  (std::vector<std::string>{
+                      "Cannot write the output files; no file was changed",
+                      "Cannot write file \"" + (dir / c.folder).string() + "\": it is a folder"}))
+            << c.name;
+        EXPECT_EQ(Text(dir / "b.csv"), "OLD\n") << c.name;
+        EXPECT_EQ(Names(dir), before) << c.name;  // no temporary file left behind
+    }
+}
+
+TEST(ConvertLog, AWriteThatFailsPartWayLeavesTheOldOutputs) {
+    TempFolder dir;
+    WriteFile(dir / "big.qlog", AttitudeLog(4000));
+    WriteFile(dir / "b.csv", {'O', 'L', 'D', '\n'});
+    const std::vector<std::string> before = Names(dir);
+    ConvertResult r;
+    {
+        test::FileSizeLimit limit(16 * 1024);  // like a disk that fills up
+        r = ConvertLogFile(dir / "big.qlog", dir / "b", ConvertOptions{}, false);
+    }
+    EXPECT_EQ(r.status, ConvertStatus::write_failed);
+    EXPECT_EQ(r.detail,
+              "Cannot write file \"" + (dir / "b.csv").string() + "\": " + std::strerror(EFBIG));
+    EXPECT_EQ(Text(dir / "b.csv"), "OLD\n");
+    EXPECT_EQ(Names(dir), before);
+}
+
+// The roll column of every line after the header.
+std::vector<std::string> Rolls(const std::string& csv) {
+    std::vector<std::string> rolls;
+    std::vector<std::string> lines = Lines(csv);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        size_t a = lines[i].find(';') + 1;
+        rolls.push_back(lines[i].substr(a, lines[i].find(';', a) - a));
+    }
+    return rolls;
+}
+
+TEST(ConvertLog, DamageStopsTheConversionAndIsReported) {
+    TempFolder dir;
+    Bytes log = AttitudeLog(12);
+    log[4 * kAttitudeRecordSize] ^= 0x01;
+    WriteFile(dir / "d.qlog", log);
+    ConvertResult r = ConvertLogFile(dir / "d.qlog", dir / "d", ConvertOptions{}, false);
+    EXPECT_EQ(r.status, ConvertStatus::finished);
+    EXPECT_EQ(r.records, 4);
+    EXPECT_FALSE(r.map.whole());
+    EXPECT_EQ(Rolls(Text(dir / "d.csv")), (std::vector<std::string>{"0", "0", "0.1", "0.2"}));
+    EXPECT_EQ(ReportLines(r), (std::vector<std::string>{"Damaged log: 4 records converted",
+                                                        "readable part ends at byte 60; 120 "
+                                                        "bytes follow"}));
+}
+
+TEST(ConvertLog, SalvageGoesOnAfterTheDamageAndNumbersTheRecordsOn) {
+    TempFolder dir;
+    Bytes log = AttitudeLog(12);
+    log[4 * kAttitudeRecordSize] ^= 0x01;  // record 4 is lost
+    WriteFile(dir / "d.qlog", log);
+    ConvertResult r = ConvertLogFile(dir / "d.qlog", dir / "d", ConvertOptions{}, true);
+    EXPECT_EQ(r.status, ConvertStatus::finished);
+    EXPECT_EQ(r.records, 10);
+    std::vector<std::string> lines = Lines(Text(dir / "d.csv"));
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[5], "0.4;0.3;0;0;");  // record 5, after the state of record 3
+    EXPECT_EQ(lines[6], "0.5;0.5;0;0;");
+    EXPECT_EQ(Rolls(Text(dir / "d.csv")),
+              (std::vector<std::string>{"0", "0", "0.1", "0.2", "0.3", "0.5", "0.6", "0.7", "0.8",
+                                        "0.9"}));
+    EXPECT_EQ(ReportLines(r),
+              (std::vector<std::string>{"Damaged log: 10 records converted around 1 damaged part",
+                                        "damaged part at byte 60: 15 bytes skipped"}));
+}
+
+TEST(ConvertLog, AFrameCutByAGapIsNotCompletedByTheBytesAfterIt) {
+    // Record 3 ends with the first half of a frame reporting roll 777;
+    // record 4 is damaged; record 5 starts with the second half.
+    const Bytes cut = test_files::AttitudeFrame(777);
+    Bytes log;
+    for (int k = 0; k < 3; ++k) AppendRecord(log, test_files::AttitudeFrame(k));
+    AppendRecord(log, Bytes(cut.begin(), cut.begin() + 5));
+    const size_t damaged = log.size();
+    AppendRecord(log, test_files::AttitudeFrame(4));
+    log[damaged] = 0;
+    AppendRecord(log, Bytes(cut.begin() + 5, cut.end()));
+    for (int k = 6; k < 10; ++k) AppendRecord(log, test_files::AttitudeFrame(k));
+
+    TempFolder dir;
+    WriteFile(dir / "cut.qlog", log);
+    ConvertResult r = ConvertLogFile(dir / "cut.qlog", dir / "cut", ConvertOptions{}, true);
+    EXPECT_EQ(r.records, 8);
+    ASSERT_EQ(r.map.gaps.size(), 1u);
+    EXPECT_EQ(r.map.gaps[0].offset, damaged);
+    EXPECT_EQ(Rolls(Text(dir / "cut.csv")),
+              (std::vector<std::string>{"0", "0", "0.1", "0.2", "0.2", "0.2", "0.6", "0.7"}));
+}
+
+TEST(ConvertLog, ReportsSayWhatHappened) {
+    auto result = [](ConvertStatus status, int32_t records, LogMap map, std::string detail = {}) {
+        ConvertResult r;
+        r.status = status;
+        r.records = records;
+        r.map = std::move(map);
+        r.detail = std::move(detail);
+        return r;
+    };
+    LogMap whole = FirstRecords(9);
+    LogMap stopped = whole;
+    stopped.damaged = true;
+    stopped.file_size = 1000;
+    stopped.readable_end = 999;
+    LogMap salvaged = stopped;
+    salvaged.gaps = {{10, 1}, {500, 20}};
+    salvaged.damaged = false;
+    LogMap salvaged_short = salvaged;
+    salvaged_short.damaged = true;
+    const std::pair<ConvertResult, std::vector<std::string>> cases[] = {
+        {result(ConvertStatus::finished, 9, whole), {"Finished"}},
+        {result(ConvertStatus::finished, 1, stopped),
+         {"Damaged log: 1 record converted", "readable part ends at byte 999; 1 byte follow"}},
+        {result(ConvertStatus::finished, 9, salvaged),
+         {"Damaged log: 9 records converted around 2 damaged parts",
+          "damaged part at byte 10: 1 byte skipped", "damaged part at byte 500: 20 bytes skipped"}},
+        {result(ConvertStatus::finished, 9, salvaged_short),
+         {"Damaged log: 9 records converted around 2 damaged parts",
+          "damaged part at byte 10: 1 byte skipped", "damaged part at byte 500: 20 bytes skipped",
+          "readable part ends at byte 999; 1 byte follow"}},
+        {result(ConvertStatus::corrupt, 3, whole), {"logfile corrupt", "3 records converted"}},
+        {result(ConvertStatus::no_file, 0, {}), {"No file"}},
+        {result(ConvertStatus::invalid_file, 0, {}), {"Invalid file"}},
+        {result(ConvertStatus::same_file, 0, {}, "a.csv"),
+         {"Refused: the output \"a.csv\" is the log itself; choose another output name"}},
+        {result(ConvertStatus::write_failed, 0, {}, "disk full"),
+         {"Cannot write the output files; no file was changed", "disk full"}},
+    };
+    for (const auto& [r, lines] : cases) {
+        EXPECT_EQ(ReportLines(r), lines) << lines.front();
+    }
+    EXPECT_EQ(ReportText(cases[1].first),
+              "Damaged log: 1 record converted\nreadable part ends at byte 999; 1 byte follow");
+}
+
+TEST(ConvertLog, AFifoIsNeverOpened) {
+    TempFolder dir;
+    test_files::FifoGuard fifo(dir / "pipe.qlog");
+    ASSERT_TRUE(fifo.made());
+    EXPECT_EQ(ConvertLogFile(fifo.path(), dir / "out", ConvertOptions{}, false).status,
+              ConvertStatus::invalid_file);
+    EXPECT_EQ(ConvertLog(fifo.path(), 3, dir / "out", ConvertOptions{}),
+              ConvertStatus::invalid_file);
+    EXPECT_FALSE(fifo.Release()) << "opening the FIFO blocked";
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.csv"));
 }
 
 }  // namespace
