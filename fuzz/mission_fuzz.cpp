@@ -13,23 +13,23 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> bytes(data, size);
-    sky::TMissionFileContents contents = sky::DecodeMissionFile(bytes);
-    sky::TMissionList list;
+    sky::console::TMissionFileContents contents = sky::console::DecodeMissionFile(bytes);
+    sky::console::TMissionList list;
     list.Assign(contents.lines);
     size_t text_size = 0;
     for (size_t i = 0; i < list.count; ++i)
-        text_size += sky::MissionLineText(i, list.items[i]).size();
-    sky::TMissionPath path = sky::ExpandPath(list.Lines(), {55.0, 73.0});
-    sky::CheckAltitude(list.Lines());
-    if (path.points.size() > sky::mission::kMaxLines || text_size == 0) __builtin_trap();
+        text_size += sky::console::MissionLineText(i, list.items[i]).size();
+    sky::console::TMissionPath path = sky::console::ExpandPath(list.Lines(), {55.0, 73.0});
+    sky::console::CheckAltitude(list.Lines());
+    if (path.points.size() > sky::console::mission::kMaxLines || text_size == 0) __builtin_trap();
 
     sky::CapturePort port;
     sky::TLinkStats stats;
     sky::TPacketBuilder builder(stats, &port);
-    sky::TMissionReader reader;
+    sky::console::TMissionReader reader;
     for (size_t at = 0; at < size; at += 15) {
         reader.OnMissionItem(bytes.subspan(at, std::min<size_t>(15, size - at)), list, builder);
-        if (list.count == 0 || list.count > sky::mission::kMaxLines) __builtin_trap();
+        if (list.count == 0 || list.count > sky::console::mission::kMaxLines) __builtin_trap();
     }
     return 0;
 }
