@@ -7,7 +7,7 @@ ASAN     ?= build-asan
 FUZZ     ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test test-core sanitize bench fuzz clean
+.PHONY: all deps build run test test-core sanitize bench fuzz fuzz-build fuzz-smoke clean
 
 all: build
 
@@ -27,10 +27,12 @@ run: build
 	@for d in img redist; do [ -d $$d ] && ln -sfn $(CURDIR)/$$d $(BUILD)/run/$$d || true; done
 	cd $(BUILD)/run && ../apps/skyconsole/skyconsole
 
-# Every test of the full build, then the cores again under ASan and UBSan.
+# Every test of the full build, then the cores again under ASan and UBSan,
+# then every fuzz target for a few thousand inputs, so none of them rots.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory sanitize
+	$(MAKE) --no-print-directory fuzz-smoke
 
 sanitize: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DSKY_CORE_ONLY=ON -DSKY_SANITIZE=ON -DSKY_BENCH=OFF
@@ -41,10 +43,19 @@ bench: build
 	@for b in $$(find $(BUILD)/bench -maxdepth 1 -type f -perm -u+x -name '*_bench' | sort); do \
 	  echo "== $$b"; (cd $(BUILD)/bench && ./$$(basename $$b)) || exit 1; done
 
-# Every fuzz target for FUZZ_SECONDS seconds, each with its own corpus folder.
-fuzz: deps
+fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKY_CORE_ONLY=ON -DSKY_FUZZ=ON -DSKY_BENCH=OFF
 	cmake --build $(FUZZ) -j $(JOBS)
+
+# Each fuzz target on 2000 generated inputs: a short check that it builds and runs clean.
+fuzz-smoke: fuzz-build
+	@n=0; for f in $$(find $(FUZZ)/fuzz -maxdepth 1 -type f -perm -u+x -name '*_fuzz' | sort); do \
+	  printf '%s: ' "$$(basename $$f)"; \
+	  $$f -runs=2000 -seed=1 > $(FUZZ)/smoke.log 2>&1 || { cat $(FUZZ)/smoke.log; exit 1; }; \
+	  tail -1 $(FUZZ)/smoke.log; n=$$((n + 1)); done; echo "fuzz: $$n passed, 0 failed"
+
+# Every fuzz target for FUZZ_SECONDS seconds, each with its own corpus folder.
+fuzz: fuzz-build
 	@for f in $$(find $(FUZZ)/fuzz -maxdepth 1 -type f -perm -u+x -name '*_fuzz' | sort); do \
 	  name=$$(basename $$f); mkdir -p $(FUZZ)/corpus/$$name; echo "== $$name"; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ)/corpus/$$name || exit 1; done
