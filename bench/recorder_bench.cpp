@@ -12,25 +12,13 @@
 
 #include "flightlog/log_recorder.h"
 #include "flightlog/log_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "skybench-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~BenchFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // A busy link: about 1.2 kB/s of telemetry, 120 bytes per tick.
 void BM_RecordingTick(benchmark::State& state) {
-    BenchFolder folder;
+    sky::test::TempFolder folder;
     sky::LogRecorder recorder(folder.path(), [](std::span<const uint8_t>) {});
     const std::vector<uint8_t> bytes(120, 0x5A);
     recorder.Record();
@@ -44,7 +32,7 @@ void BM_RecordingTick(benchmark::State& state) {
 BENCHMARK(BM_RecordingTick);
 
 void BM_CatchUpAfterFullDisk(benchmark::State& state) {
-    BenchFolder folder;
+    sky::test::TempFolder folder;
     const auto path = folder.path() / "catch_up.qlog";
     const std::vector<uint8_t> bytes(120, 0x5A);
     const auto owed = static_cast<size_t>(state.range(0));

@@ -11,28 +11,13 @@
 #include <vector>
 
 #include "flightlog/log_recorder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 // One folder for the whole run, removed when the fuzzer exits.
-class FuzzFolder {
-public:
-    FuzzFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "skyfuzz-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~FuzzFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 const std::filesystem::path& Folder() {
-    static const FuzzFolder folder;
+    static const sky::test::TempFolder folder;
     return folder.path();
 }
 
