@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     sky::trace::CliOptions options;
     std::string error;
     if (!sky::trace::ParseCliArgs(args, options, error)) {
-        std::fprintf(stderr, "%s\n%.*s", error.c_str(),
-                     static_cast<int>(sky::trace::kCliUsage.size()), sky::trace::kCliUsage.data());
+        std::fprintf(stderr, "%s\n%.*s", error.c_str(), static_cast<int>(sky::trace::kCliUsage.size()),
+                     sky::trace::kCliUsage.data());
         return 2;
     }
     auto fail = [](sky::trace::ConvertStatus status) {
@@ -25,8 +25,7 @@ int main(int argc, char** argv) {
     if (options.log.empty()) return fail(sky::trace::ConvertStatus::no_file);
     auto count = sky::CountLogRecords(options.log, sky::kConverterMaxRecordSize);
     if (!count) return fail(sky::trace::ConvertStatus::invalid_file);
-    sky::trace::ConvertStatus status =
-        sky::trace::ConvertLog(options.log, *count, options.base, options.convert);
+    sky::trace::ConvertStatus status = sky::trace::ConvertLog(options.log, *count, options.base, options.convert);
     if (status != sky::trace::ConvertStatus::finished) return fail(status);
     std::printf("Finished\n");
     return 0;
