@@ -6,8 +6,10 @@ BUILD    ?= build
 ASAN     ?= build-asan
 FUZZ     ?= build-fuzz
 FUZZ_SECONDS ?= 60
+PREFIX   ?= /usr/local
 
-.PHONY: all deps build run test test-core sanitize bench fuzz fuzz-build fuzz-smoke clean
+.PHONY: all deps build run test test-core sanitize bench fuzz fuzz-build fuzz-smoke clean \
+        install package
 
 all: build
 
@@ -26,6 +28,18 @@ run: build
 	@mkdir -p $(BUILD)/run
 	@for d in img redist; do [ -d $$d ] && ln -sfn $(CURDIR)/$$d $(BUILD)/run/$$d || true; done
 	cd $(BUILD)/run && ../apps/skyconsole/skyconsole
+
+# The programs into $(PREFIX)/bin, images, desktop entries, icons and file
+# types into $(PREFIX)/share (DESTDIR=folder to stage). The desktop learns the
+# new file types from the MIME database, refreshed for a real install.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	@if [ -z "$(DESTDIR)" ] && command -v update-mime-database >/dev/null; then \
+	  update-mime-database $(PREFIX)/share/mime; fi
+
+# A Debian package of the suite, made in $(BUILD).
+package: build
+	cd $(BUILD) && cpack
 
 # Every test of the full build, then the cores again under ASan and UBSan,
 # then every fuzz target for a few thousand inputs, so none of them rots.

@@ -5,6 +5,7 @@
 #   sky_test(name SOURCES ... LIBS ...)           GoogleTest executable registered with CTest
 #   sky_qt_test(name SOURCES ... LIBS ...)        Qt Test / GoogleTest with the offscreen platform
 #   sky_qt_app(name SOURCES ... LIBS ...)         a program with windows
+#   sky_install_program(name)                     installs a program into bin/ when this build makes it
 #   sky_bench(name SOURCES ... LIBS ...)          Google Benchmark executable (make bench)
 #   sky_fuzz(name SOURCES ... LIBS ...)           libFuzzer target (make fuzz)
 
@@ -38,6 +39,12 @@ function(sky_qt_app name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${A_LIBS} Qt6::Widgets)
+endfunction()
+
+function(sky_install_program name)
+  if(TARGET ${name})
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
 endfunction()
 
 function(sky_test name)

@@ -1,6 +1,36 @@
 #include "platform/serial_port.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+
+#include <QFile>
+
 namespace sky {
+
+namespace {
+
+// The file behind a port name, as Qt SerialPort finds it: a bare name is in /dev.
+QString DevicePath(const QString& device) {
+    return device.contains(QLatin1Char('/')) ? device : QStringLiteral("/dev/") + device;
+}
+
+}  // namespace
+
+QString SerialPermissionAdvice(const QString& device_path) {
+    QString advice = QStringLiteral("You have no permission to use %1.").arg(device_path);
+    struct stat st {};
+    if (::stat(QFile::encodeName(device_path).constData(), &st) != 0 || st.st_gid == 0) {
+        return advice;
+    }
+    const group* owner = ::getgrgid(st.st_gid);
+    if (owner == nullptr) return advice;
+    const QString name = QString::fromLocal8Bit(owner->gr_name);
+    return advice + QStringLiteral(
+                        " Its users are the members of the group \"%1\": add yourself with\n"
+                        "    sudo usermod -aG %1 $USER\n"
+                        "then log out and in again.")
+                        .arg(name);
+}
 
 SerialPort::SerialPort(const QString& device, SerialLineSettings line, QObject* parent)
     : LinkPort(parent), device_(device), line_(line) {
@@ -21,6 +51,9 @@ bool SerialPort::Open(QString* error) {
     if (!port_.open(QIODevice::ReadWrite)) {
         if (error != nullptr) {
             *error = QStringLiteral("Cannot open port %1: %2").arg(device_, port_.errorString());
+            if (port_.error() == QSerialPort::PermissionError) {
+                *error += QLatin1Char('\n') + SerialPermissionAdvice(DevicePath(device_));
+            }
         }
         return false;
     }

@@ -17,6 +17,10 @@ struct SerialLineSettings {
 inline constexpr SerialLineSettings kBoardLine{57600, true};
 inline constexpr SerialLineSettings kNmeaLine{38400, false};
 
+// What to tell a user who may not open device_path: the device's group and
+// the command that adds the user to it (not offered for the root group).
+QString SerialPermissionAdvice(const QString& device_path);
+
 class SerialPort : public LinkPort {
     Q_OBJECT
 public:

@@ -1,16 +1,19 @@
 // The ground station: one copy at a time, the main window shown, the rest
 // built around the Station.
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
 #include <memory>
 
 #include "apps/skyconsole/station.h"
+#include "base/suite_version.h"
 #include "boardsim/sim_port.h"
 #include "platform/port_discovery.h"
 #include "platform/serial_port.h"
 #include "platform/single_instance.h"
+#include "platform/suite_folders.h"
 
 namespace {
 
@@ -70,7 +73,9 @@ int RunStation(StationApplication& app) {
             return 1;
     }
 
+    const sky::SuiteFolders folders = sky::EnterSuiteFolders();
     sky::console::StationServices services;
+    services.image_folder = QDir(folders.share).filePath(QStringLiteral("img"));
     services.open_port = OpenLinkPort;
     services.open_nmea_port = OpenNmeaPort;
     services.list_ports = sky::DiscoverLinkPorts;
@@ -83,6 +88,7 @@ int RunStation(StationApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (sky::PrintVersionIfAsked(argc, argv, "skyconsole")) return 0;
     StationApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("skyconsole"));
     // What escapes start-up or the event loop ends the program with a message

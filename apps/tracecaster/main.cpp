@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <iostream>
+#include <utility>
 
+#include "base/suite_version.h"
+#include "platform/suite_folders.h"
 #include "tracecaster/converter_window.h"
 #include "tracecaster/run_guarded.h"
 
@@ -27,13 +30,22 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (sky::PrintVersionIfAsked(argc, argv, "tracecaster")) return 0;
     int status = 1;
     sky::trace::RunGuarded(
         [&] {
             ConverterApplication app(argc, argv);
             QApplication::setApplicationName("Qlogs Converter");
-            sky::trace::TForm1 form;
+            // A log named on the command line (a double click on a .qlog) is
+            // the first choice; later choices use the open dialog.
+            QString log = sky::AbsoluteFileArgument(app.arguments());
+            sky::EnterSuiteFolders();
+            sky::trace::TForm1 form(nullptr, [&log](QWidget* parent) {
+                return log.isEmpty() ? sky::trace::TForm1::ChooseLogFile(parent)
+                                     : std::exchange(log, {});
+            });
             form.show();
+            if (!log.isEmpty()) form.BitBtn1Click();
             status = app.exec();
         },
         [](const std::string& message) { std::cerr << "tracecaster: " << message << '\n'; });

@@ -1,21 +1,40 @@
 // The voice pack editor: opens the audio output first and ends when it
-// cannot, then shows the one window.
+// cannot, then shows the one window, with the pack named on the command line
+// (a double click on a .QVPack) loaded.
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
+#include "base/suite_version.h"
 #include "platform/audio_out.h"
+#include "platform/suite_folders.h"
 #include "voicebinder/gsm_codec.h"
 #include "voicebinder/qt_editor_dialogs.h"
 #include "voicebinder/voice_editor_form.h"
 
 namespace {
 
+// The pack given at start-up answers the window's first load question.
+class StartDialogs : public sky::voice::TQtEditorDialogs {
+public:
+    explicit StartDialogs(QString pack) : pack_(std::move(pack)) {}
+    QString ChoosePackToLoad() override {
+        if (!pack_.isEmpty()) return std::exchange(pack_, QString());
+        return TQtEditorDialogs::ChoosePackToLoad();
+    }
+
+private:
+    QString pack_;
+};
+
 int RunEditor(int argc, char** argv) {
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
+    const QString pack = sky::AbsoluteFileArgument(app.arguments());
+    sky::EnterSuiteFolders();
     sky::AudioOut audio;
     if (!audio.Open(nullptr)) {
         QMessageBox::critical(nullptr, "Talvane Q VoicePack Editor",
@@ -23,16 +42,18 @@ int RunEditor(int argc, char** argv) {
         return 1;
     }
     sky::voice::TGsmCodec codec;
-    sky::voice::TQtEditorDialogs dialogs;
+    StartDialogs dialogs(pack);
     sky::voice::TForm1 form(codec, audio, dialogs);
     dialogs.SetParent(&form);
     form.show();
+    if (!pack.isEmpty()) form.Button1Click();
     return app.exec();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (sky::PrintVersionIfAsked(argc, argv, "voicebinder")) return 0;
     // The window's handlers report their own failures; this catches what
     // escapes start-up (the codec states, the window) so it ends with a message.
     try {
