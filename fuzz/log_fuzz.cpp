@@ -1,22 +1,17 @@
 // Arbitrary bytes as a flight log: the counting scan with both readers'
 // limits, then the conversion with every output, all in memory.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "flightlog/log_reader.h"
+#include "fuzz/memory_file.h"
 #include "tracecaster/convert_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    int fd = memfd_create("log_fuzz", MFD_CLOEXEC);
+    int fd = MemoryFile("log_fuzz", data, size);
     if (fd < 0) return 0;
-    if (write(fd, data, size) != static_cast<ssize_t>(size)) {
-        close(fd);
-        return 0;
-    }
     sky::LogReader log(fd);
     sky::CountLogRecords(log, sky::kPlayerMaxRecordSize);
     int32_t count = sky::CountLogRecords(log, sky::kConverterMaxRecordSize);

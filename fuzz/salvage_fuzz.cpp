@@ -2,14 +2,13 @@
 // counting scan; the salvaged map must begin as the plain one, keep its
 // segments and gaps in order and inside the file; converting over it must
 // read every record it vouches for.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "flightlog/log_reader.h"
+#include "fuzz/memory_file.h"
 #include "tracecaster/convert_log.h"
 #include "tracecaster/log_map.h"
 
@@ -44,12 +43,8 @@ void CheckSalvaged(const sky::trace::LogMap& plain, const sky::trace::LogMap& ma
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sky::trace::StartsRecordRun({data, size});
-    int fd = memfd_create("salvage_fuzz", MFD_CLOEXEC);
+    int fd = MemoryFile("salvage_fuzz", data, size);
     if (fd < 0) return 0;
-    if (write(fd, data, size) != static_cast<ssize_t>(size)) {
-        close(fd);
-        return 0;
-    }
     sky::LogReader log(fd);
     const sky::trace::LogMap plain = sky::trace::MapLog(log, false);
     Check(plain.gaps.empty() && plain.segments.size() <= 1);
