@@ -37,6 +37,14 @@ Station::Station(StationServices services, QObject* parent)
     mission_->setWindowFlag(Qt::Window);
     form1_->windows().Replace(StationWindow::MissionControl, mission_);
     form1_->windows().Replace(StationWindow::Recorder, new TForm7(recorder_, form1_.get()));
+    raw_sensors_ = new TForm6(link_, form1_.get());
+    form1_->windows().Replace(StationWindow::RawSensors, raw_sensors_);
+    debug_ = new TForm8(form1_.get());
+    form1_->windows().Replace(StationWindow::Debug, debug_);
+    debug_settings_ = new TForm9(link_, form1_.get());
+    form1_->windows().Replace(StationWindow::DebugSettings, debug_settings_);
+    osd_capture_ = new TForm11(link_, form1_.get());
+    form1_->windows().Replace(StationWindow::OsdCapture, osd_capture_);
 
     connect(link_group_, &GcsLinkGroup::ConnectionChanged, form1_.get(),
             [this](bool connected) { form1_->ConnectionChanged(connected); });
@@ -129,7 +137,12 @@ void Station::OnMissionItem(Payload item) { mission_->OnMissionItem(item); }
 
 void Station::OnConfigBlock(uint8_t block_id, Payload) {
     if (block_id == block::kHome) mission_->OnHomeChanged();
+    if (block_id == block::kRawSensors) raw_sensors_->OnRawSample(link_.telemetry);
 }
+
+void Station::OnOsdPiece(Payload piece) { osd_capture_->OnOsdPiece(piece); }
+void Station::OnDebugValues(Payload values) { debug_->OnDebugValues(values); }
+void Station::OnDebugSettings(Payload block) { debug_settings_->OnDebugSettings(block); }
 
 void Station::Later(std::function<void()> step) { QTimer::singleShot(0, this, std::move(step)); }
 

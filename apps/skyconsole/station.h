@@ -13,17 +13,20 @@
 #include "flightlog/log_recorder.h"
 #include "link/link.h"
 #include "mission/mission_form.h"
+#include "service/debug_windows.h"
+#include "service/raw_sensors_window.h"
 #include "store/board_code_settings.h"
 #include "store/settings_store.h"
+#include "terminal/osd_capture_window.h"
 
 namespace sky::console {
 
 // What main() hands the station: where ports come from, how the user is
 // told things, and where the settings file is.
 struct StationServices {
-    GcsLink::PortFactory open_port;        // the board link's port for a name
-    LinkPortFactory open_nmea_port;        // the NMEA output's serial port
-    GcsLinkGroup::PortLister list_ports;   // serial devices, then "SIM"
+    GcsLink::PortFactory open_port;       // the board link's port for a name
+    LinkPortFactory open_nmea_port;       // the NMEA output's serial port
+    GcsLinkGroup::PortLister list_ports;  // serial devices, then "SIM"
     GcsLinkGroup::MessageSink show_message;
     std::string store_path = SettingsStore::kDefaultFile;
     std::string log_folder = ".";  // where flight logs are recorded
@@ -67,6 +70,9 @@ private:
     void OnMissionItem(Payload item) override;
     void OnCurrentModel(Payload model) override;
     void OnModelNames(Payload names) override;
+    void OnOsdPiece(Payload piece) override;
+    void OnDebugValues(Payload values) override;
+    void OnDebugSettings(Payload block) override;
 
     void RefreshNmeaPorts(const QStringList& ports);
     void Later(std::function<void()> step);
@@ -80,6 +86,11 @@ private:
     GcsLinkGroup* link_group_;  // owned by the main window
     std::unique_ptr<TForm1> form1_;
     TForm2* mission_;  // owned by the main window
+    // The service windows, owned by the main window.
+    TForm6* raw_sensors_;
+    TForm8* debug_;
+    TForm9* debug_settings_;
+    TForm11* osd_capture_;
     bool shown_ = false;
     bool closed_ = false;
 };
