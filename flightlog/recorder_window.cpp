@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "flightlog/media_icons.h"
+#include "platform/centre_on_parent.h"
 
 namespace sky::console {
 
@@ -22,6 +23,7 @@ TForm7::TForm7(LogRecorder& recorder, QWidget* parent, LogChooser choose_log)
       recorder_(recorder),
       choose_log_(std::move(choose_log)) {
     setWindowTitle("Flight Data Recorder");
+    CentreOnParentAtFirstShow(this);
     BuildControls();
     recorder_.SetListener(this);
     OnRecorderChanged();
@@ -116,16 +118,6 @@ void TForm7::OnRecorderChanged() {
 
 void TForm7::OnRecorderShow() {
     if (isHidden()) show();
-}
-
-void TForm7::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (placed_ || parentWidget() == nullptr) return;
-    // Centred on the main window the first time it appears.
-    placed_ = true;
-    QRect frame = frameGeometry();
-    frame.moveCenter(parentWidget()->frameGeometry().center());
-    move(frame.topLeft());
 }
 
 }  // namespace sky::console

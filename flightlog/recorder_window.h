@@ -46,9 +46,6 @@ public:
     void BitBtn7Click();
     void TrackBar1Change(int position);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void BuildControls();
     void OnRecorderChanged() override;
@@ -56,7 +53,6 @@ private:
 
     LogRecorder& recorder_;
     LogChooser choose_log_;
-    bool placed_ = false;
 };
 
 }  // namespace sky::console

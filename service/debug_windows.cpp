@@ -9,6 +9,7 @@
 
 #include "console/board_commands.h"
 #include "link/message_types.h"
+#include "platform/centre_on_parent.h"
 
 namespace sky::console {
 namespace {
@@ -28,6 +29,7 @@ W* Named(W* widget, const char* name) {
 TForm8::TForm8(QWidget* parent) : QWidget(parent, kToolFlags) {
     setObjectName(QStringLiteral("TForm8"));
     setWindowTitle(QStringLiteral("Debug"));
+    CentreOnParentAtFirstShow(this);
     resize(240, 320);
     Memo1 = Named(new QPlainTextEdit(QStringLiteral("Memo1"), this), "Memo1");
     (new QVBoxLayout(this))->addWidget(Memo1);

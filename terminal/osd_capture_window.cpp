@@ -11,6 +11,7 @@
 #include "base/file_io.h"
 #include "console/board_commands.h"
 #include "link/message_types.h"
+#include "platform/centre_on_parent.h"
 
 namespace sky::console {
 namespace {
@@ -47,6 +48,7 @@ TForm11::TForm11(TLink& link, QWidget* parent, PathChooser choose_path, ErrorSin
     setObjectName(QStringLiteral("TForm11"));
     setWindowTitle(QString::fromLatin1(kOsdCaptureTitle));
     setFixedSize(634, 482);
+    CentreOnParentAtFirstShow(this);
 }
 
 void TForm11::OnOsdPiece(std::span<const uint8_t> payload) {
