@@ -37,6 +37,8 @@ Station::Station(StationServices services, QObject* parent)
     mission_->setWindowFlag(Qt::Window);
     form1_->windows().Replace(StationWindow::MissionControl, mission_);
     form1_->windows().Replace(StationWindow::Recorder, new TForm7(recorder_, form1_.get()));
+    leds_ = new TForm5(link_.builder, TLedDialogs{}, form1_.get());
+    form1_->windows().Replace(StationWindow::LedSequencer, leds_, [this] { leds_->Read(); });
 
     connect(link_group_, &GcsLinkGroup::ConnectionChanged, form1_.get(),
             [this](bool connected) { form1_->ConnectionChanged(connected); });
@@ -126,6 +128,7 @@ void Station::OnBoardConfig(Payload block) { form1_->OnBoardConfig(block); }
 void Station::OnCurrentModel(Payload model) { form1_->OnCurrentModel(model); }
 void Station::OnModelNames(Payload names) { form1_->OnModelNames(names); }
 void Station::OnMissionItem(Payload item) { mission_->OnMissionItem(item); }
+void Station::OnLedSequence(Payload sequence) { leds_->OnLedSequence(sequence); }
 
 void Station::OnConfigBlock(uint8_t block_id, Payload) {
     if (block_id == block::kHome) mission_->OnHomeChanged();

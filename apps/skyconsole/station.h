@@ -13,6 +13,7 @@
 #include "flightlog/log_recorder.h"
 #include "link/link.h"
 #include "mission/mission_form.h"
+#include "service/led_window.h"
 #include "store/board_code_settings.h"
 #include "store/settings_store.h"
 
@@ -67,6 +68,7 @@ private:
     void OnMissionItem(Payload item) override;
     void OnCurrentModel(Payload model) override;
     void OnModelNames(Payload names) override;
+    void OnLedSequence(Payload sequence) override;
 
     void RefreshNmeaPorts(const QStringList& ports);
     void Later(std::function<void()> step);
@@ -80,6 +82,7 @@ private:
     GcsLinkGroup* link_group_;  // owned by the main window
     std::unique_ptr<TForm1> form1_;
     TForm2* mission_;  // owned by the main window
+    TForm5* leds_;     // owned by the main window
     bool shown_ = false;
     bool closed_ = false;
 };
