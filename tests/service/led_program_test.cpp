@@ -184,8 +184,8 @@ TEST(LedProgram, MalformedImagesAreRefused) {
     }
 }
 
-// Whatever an image holds, walking and editing it stays inside its 255 bytes
-// (the sanitizer build checks the memory side).
+// The all-zero image of program start lists nothing, and the first edit
+// starts from the empty program.
 TEST(LedProgram, NoProgramYetIsTreatedAsEmpty) {
     TLedProgram program;
     EXPECT_EQ(program.length(), 0);
