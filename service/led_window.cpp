@@ -194,7 +194,8 @@ void TForm5::OnLedSequence(Payload block) {
     if (auto error = program_.Receive(block)) {
         // Not shown inside the receive path: a message box there would run a
         // nested event loop while the receiver is mid-chunk.
-        const QString text = QString::fromStdString(*error);
+        const QString text =
+            "The board's LED program was refused: " + QString::fromStdString(*error);
         QTimer::singleShot(0, this, [this, text] { dialogs_.show_message(text); });
         return;
     }
