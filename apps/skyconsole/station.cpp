@@ -45,6 +45,8 @@ Station::Station(StationServices services, QObject* parent)
     form1_->windows().Replace(StationWindow::DebugSettings, debug_settings_);
     osd_capture_ = new TForm11(link_, form1_.get());
     form1_->windows().Replace(StationWindow::OsdCapture, osd_capture_);
+    leds_ = new TForm5(link_.builder, TLedDialogs{}, form1_.get());
+    form1_->windows().Replace(StationWindow::LedSequencer, leds_, [this] { leds_->Read(); });
 
     connect(link_group_, &GcsLinkGroup::ConnectionChanged, form1_.get(),
             [this](bool connected) { form1_->ConnectionChanged(connected); });
@@ -134,6 +136,7 @@ void Station::OnBoardConfig(Payload block) { form1_->OnBoardConfig(block); }
 void Station::OnCurrentModel(Payload model) { form1_->OnCurrentModel(model); }
 void Station::OnModelNames(Payload names) { form1_->OnModelNames(names); }
 void Station::OnMissionItem(Payload item) { mission_->OnMissionItem(item); }
+void Station::OnLedSequence(Payload sequence) { leds_->OnLedSequence(sequence); }
 
 void Station::OnConfigBlock(uint8_t block_id, Payload) {
     if (block_id == block::kHome) mission_->OnHomeChanged();

@@ -14,6 +14,7 @@
 #include "link/link.h"
 #include "mission/mission_form.h"
 #include "service/debug_windows.h"
+#include "service/led_window.h"
 #include "service/raw_sensors_window.h"
 #include "store/board_code_settings.h"
 #include "store/settings_store.h"
@@ -73,6 +74,7 @@ private:
     void OnOsdPiece(Payload piece) override;
     void OnDebugValues(Payload values) override;
     void OnDebugSettings(Payload block) override;
+    void OnLedSequence(Payload sequence) override;
 
     void RefreshNmeaPorts(const QStringList& ports);
     void Later(std::function<void()> step);
@@ -91,6 +93,7 @@ private:
     TForm8* debug_;
     TForm9* debug_settings_;
     TForm11* osd_capture_;
+    TForm5* leds_;
     bool shown_ = false;
     bool closed_ = false;
 };
