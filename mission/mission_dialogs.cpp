@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "platform/save_dialog.h"
+
 namespace sky::console {
 
 TMissionDialogs StandardMissionDialogs(QWidget* parent) {
@@ -12,12 +14,7 @@ TMissionDialogs StandardMissionDialogs(QWidget* parent) {
         return QFileDialog::getOpenFileName(parent, "Load Mission File...", ".", filter);
     };
     d.save_mission_path = [parent, filter] {
-        QFileDialog dialog(parent, "Save Mission File...", ".", filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix("mission");
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
+        return ChooseSavePath(parent, "Save Mission File...", filter, "mission");
     };
     d.confirm_low_altitude = [] {
         return QMessageBox::warning(

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "link/message_types.h"
+#include "platform/save_dialog.h"
 
 namespace sky::console {
 
@@ -24,14 +25,7 @@ TLedDialogs StandardLedDialogs(QWidget* parent) {
     d.open_path = [parent, filter] {
         return QFileDialog::getOpenFileName(parent, "Load...", ".", filter);
     };
-    d.save_path = [parent, filter] {
-        QFileDialog dialog(parent, "Save...", ".", filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix("led");
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
-    };
+    d.save_path = [parent, filter] { return ChooseSavePath(parent, "Save...", filter, "led"); };
     d.show_message = [parent](const QString& text) {
         QMessageBox::information(parent, parent->windowTitle(), text);
     };
