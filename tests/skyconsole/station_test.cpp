@@ -204,9 +204,17 @@ TEST_F(StationTest, ReadOnlySettingsFileStillShowsTheStoredValues) {
     });
     fs::permissions(path, fs::perms::owner_read | fs::perms::others_read);
     fs::permissions(files.path(), fs::perms::all);
+    // The instrument images where the unprivileged run can read them.
+    const QByteArray source = qgetenv("TEST_SOURCE_DIR");
+    fs::create_directory(files.path() / "img");
+    for (const char* image : {"AH_top.bmp", "AH_bottom.bmp"}) {
+        fs::copy_file(fs::path(source.toStdString()) / "img" / image, files.path() / "img" / image);
+    }
     const std::string before = FileBytes(path);
     qputenv("SKY_READ_ONLY_STORE", QByteArray::fromStdString(path));
+    qputenv("TEST_SOURCE_DIR", QByteArray::fromStdString(files.path().string()));
     EXPECT_EQ(test::RunTestWithoutRoot("StationTest.DISABLED_ReadOnlyStoreAsAnOrdinaryUser"), 0);
+    qputenv("TEST_SOURCE_DIR", source);
     qunsetenv("SKY_READ_ONLY_STORE");
     fs::permissions(files.path(), fs::perms::owner_all);
     EXPECT_EQ(FileBytes(path), before);  // closing saved nothing into it

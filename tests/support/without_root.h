@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -48,19 +49,31 @@ inline std::string RunWithoutRoot(const std::function<std::string()>& work) {
 // Runs one test of this test program (usually a DISABLED_ one, which runs
 // only when asked for) in a new process without root, and returns its exit
 // status: 0 when it passed. A new process, not a fork, for tests whose
-// program has threads (Qt's, the serial port's).
+// program has threads (Qt's, the serial port's). The program runs from a
+// copy in the temp folder, since the build folder may be closed to others.
 inline int RunTestWithoutRoot(const std::string& test_name) {
+    namespace fs = std::filesystem;
+    std::string folder = (fs::temp_directory_path() / "skytest-run-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) return -1;
+    const fs::path program = fs::path(folder) / "test";
+    std::error_code error;
+    fs::copy_file("/proc/self/exe", program, error);
+    fs::permissions(folder,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    error);
     const std::string filter = "--gtest_filter=" + test_name;
     const pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) {
         if (!DropRoot()) _exit(3);
-        execl("/proc/self/exe", "test", "--gtest_also_run_disabled_tests", filter.c_str(),
+        execl(program.c_str(), "test", "--gtest_also_run_disabled_tests", filter.c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    fs::remove_all(folder, error);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
