@@ -1,13 +1,16 @@
 #include "base/decimal_text.h"
 
 #include <cctype>
+#include <charconv>
 #include <string>
 
 namespace sky {
 
 std::optional<int64_t> ParseScaledDecimal(std::string_view text, int decimals) {
     size_t i = 0, n = text.size();
-    auto blank = [&](size_t k) { return k < n && std::isspace(static_cast<unsigned char>(text[k])); };
+    auto blank = [&](size_t k) {
+        return k < n && std::isspace(static_cast<unsigned char>(text[k]));
+    };
     while (blank(i)) ++i;
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -56,6 +59,27 @@ std::optional<int64_t> ParseScaledDecimal(std::string_view text, int decimals) {
     int64_t value = 0;
     for (char c : digits) value = value * 10 + (c - '0');
     return negative ? -value : value;
+}
+
+std::optional<double> ParseDecimalText(const std::string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    const bool minus = begin < end && text[begin] == '-';
+    if (begin < end && (text[begin] == '+' || minus)) ++begin;
+    // from_chars would also take "inf" and "nan", which are no decimal numbers.
+    if (begin == end ||
+        !(std::isdigit(static_cast<unsigned char>(text[begin])) || text[begin] == '.')) {
+        return std::nullopt;
+    }
+    double v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data() + begin, text.data() + end, v);
+    if (ec != std::errc() || ptr != text.data() + end) return std::nullopt;
+    return minus ? -v : v;
+}
+
+std::string NotDecimalText(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid floating point value";
 }
 
 }  // namespace sky

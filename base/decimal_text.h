@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace sky {
@@ -13,5 +14,13 @@ namespace sky {
 // times 10^decimals truncated toward zero. nullopt when the text is not a
 // number or the result does not fit in 64 bits.
 std::optional<int64_t> ParseScaledDecimal(std::string_view text, int decimals);
+
+// Decimal text as a number: blanks around an optional sign, digits with an
+// optional point and exponent. nullopt for anything else ("inf" and "nan"
+// included).
+std::optional<double> ParseDecimalText(const std::string& text);
+
+// The message for an edit box that holds no number.
+std::string NotDecimalText(std::string_view text);
 
 }  // namespace sky

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 
+#include "base/decimal_text.h"
 #include "console/board_commands.h"
 #include "console/dialogs.h"
 #include "console/widget_helpers.h"
@@ -84,7 +85,7 @@ void BoardConfigGroup::Button3Click() {
     TBoardConfigResult result = BuildBoardConfigBlock(view);
     if (!result.block) {
         QLineEdit* bad = edits[static_cast<size_t>(result.bad_gain)];
-        dialogs_.Error(QString("'%1' is not a valid floating point value").arg(bad->text()));
+        dialogs_.Error(QString::fromStdString(NotDecimalText(bad->text().toStdString())));
         bad->setFocus();
         return;
     }

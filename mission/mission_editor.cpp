@@ -16,9 +16,7 @@ using namespace mission;
 TConversionError NotInteger(std::string_view text) {
     return {"'" + std::string(text) + "' is not a valid integer value"};
 }
-TConversionError NotDecimal(std::string_view text) {
-    return {"'" + std::string(text) + "' is not a valid floating point value"};
-}
+TConversionError NotDecimal(std::string_view text) { return {NotDecimalText(text)}; }
 
 bool FitsInt32(int64_t v) {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
-#include <charconv>
 
+#include "base/decimal_text.h"
 #include "base/number_format.h"
 
 namespace sky::console {
@@ -30,23 +29,6 @@ std::vector<std::string> DebugLines(std::span<const uint8_t> payload) {
     return lines;
 }
 
-std::optional<double> ParseDecimalText(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    const bool minus = begin < end && text[begin] == '-';
-    if (begin < end && (text[begin] == '+' || minus)) ++begin;
-    // from_chars would also take "inf" and "nan", which are no decimal numbers.
-    if (begin == end ||
-        !(std::isdigit(static_cast<unsigned char>(text[begin])) || text[begin] == '.')) {
-        return std::nullopt;
-    }
-    double v = 0;
-    const auto [ptr, ec] = std::from_chars(text.data() + begin, text.data() + end, v);
-    if (ec != std::errc() || ptr != text.data() + end) return std::nullopt;
-    return minus ? -v : v;
-}
-
 void DebugSettingsBlock::Receive(std::span<const uint8_t> block) {
     std::copy_n(block.begin(), std::min(block.size(), kBytes), bytes_.begin());
 }
@@ -60,7 +42,7 @@ DebugSettingsBlock::Texts DebugSettingsBlock::ShownTexts() const {
 std::optional<std::string> DebugSettingsBlock::Parse(const Texts& texts) {
     for (size_t i = 0; i < kValues; ++i) {
         const std::optional<double> v = ParseDecimalText(texts[i]);
-        if (!v) return "'" + texts[i] + "' is not a valid floating point value";
+        if (!v) return NotDecimalText(texts[i]);
         set_value(i, static_cast<float>(*v));
     }
     return std::nullopt;

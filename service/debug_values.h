@@ -18,10 +18,6 @@ namespace sky::console {
 // those that arrived; an empty payload gives no lines.
 std::vector<std::string> DebugLines(std::span<const uint8_t> payload);
 
-// Decimal text as a number: blanks around an optional sign, digits with an
-// optional point and exponent. nullopt for anything else.
-std::optional<double> ParseDecimalText(const std::string& text);
-
 // The three tuning values, kept for the whole run as their 12 wire bytes
 // (little-endian floats).
 class DebugSettingsBlock {

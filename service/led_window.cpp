@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/decimal_text.h"
 #include "link/message_types.h"
 #include "platform/save_dialog.h"
 
@@ -145,16 +146,15 @@ void TForm5::Add(int k) {
         dialogs_.show_message(led::kTooLongText);
         return;
     }
-    bool number = false;
-    const double seconds = Edit1->text().trimmed().toDouble(&number);
-    if (!number) {
-        dialogs_.show_message(
-            QString("'%1' is not a valid floating point value.").arg(Edit1->text()));
+    const std::optional<double> seconds = ParseDecimalText(Edit1->text().toStdString());
+    if (!seconds) {
+        dialogs_.show_message(QString::fromStdString(NotDecimalText(Edit1->text().toStdString())) +
+                              ".");
         return;
     }
     std::array<bool, 4> leds{};
     for (int i = 0; i < 4; ++i) leds[i] = LedState[i]->isChecked();
-    const std::optional<uint16_t> step = LedStep(seconds, leds);
+    const std::optional<uint16_t> step = LedStep(*seconds, leds);
     if (!step) {
         dialogs_.show_message(kLedDurationText);
         return;

@@ -2,16 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace sky {
 namespace {
 
 TEST(DecimalText, ScalesExactly) {
     const std::tuple<const char*, int, int64_t> cases[] = {
-        {"0.29", 2, 29},     {"0.57", 2, 57},    {"1.5", 2, 150},     {"0.01", 2, 1},
-        {"-0.29", 2, -29},   {" 12 ", 0, 12},    {"+3", 2, 300},      {"0.295", 2, 29},
-        {"-0.295", 2, -29},  {"1e2", 0, 100},    {"2.5E-1", 2, 25},   {".5", 1, 5},
-        {"7.", 1, 70},       {"0", 7, 0},        {"55.7558123", 7, 557558123},
-        {"-37.1234567", 7, -371234567},          {"000123", 0, 123},
+        {"0.29", 2, 29},
+        {"0.57", 2, 57},
+        {"1.5", 2, 150},
+        {"0.01", 2, 1},
+        {"-0.29", 2, -29},
+        {" 12 ", 0, 12},
+        {"+3", 2, 300},
+        {"0.295", 2, 29},
+        {"-0.295", 2, -29},
+        {"1e2", 0, 100},
+        {"2.5E-1", 2, 25},
+        {".5", 1, 5},
+        {"7.", 1, 70},
+        {"0", 7, 0},
+        {"55.7558123", 7, 557558123},
+        {"-37.1234567", 7, -371234567},
+        {"000123", 0, 123},
     };
     for (const auto& [text, decimals, want] : cases) {
         auto got = ParseScaledDecimal(text, decimals);
@@ -25,6 +39,18 @@ TEST(DecimalText, RejectsWhatIsNotANumber) {
                              "99999999999999999999", "1e400"}) {
         EXPECT_FALSE(ParseScaledDecimal(text, 2).has_value()) << text;
     }
+}
+
+TEST(ParseDecimalText, TakesDecimalNumbersOnly) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"1.5", 1.5}, {" -2 ", -2.0}, {"+3", 3.0}, {".5", 0.5}, {"1e3", 1000.0}, {"", {}},
+        {"abc", {}},  {"1.5x", {}},   {"inf", {}}, {"nan", {}}, {"-", {}},       {"1,5", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseDecimalText(c.text), c.value) << c.text;
 }
 
 }  // namespace

@@ -87,18 +87,6 @@ TEST(DebugLines, ShowTheValuesThatArrived) {
     for (const Case& c : cases) EXPECT_EQ(DebugLines(c.payload), c.lines) << c.name;
 }
 
-TEST(ParseDecimalText, TakesDecimalNumbersOnly) {
-    struct Case {
-        const char* text;
-        std::optional<double> value;
-    };
-    const Case cases[] = {
-        {"1.5", 1.5}, {" -2 ", -2.0}, {"+3", 3.0}, {".5", 0.5}, {"1e3", 1000.0}, {"", {}},
-        {"abc", {}},  {"1.5x", {}},   {"inf", {}}, {"nan", {}}, {"-", {}},       {"1,5", {}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ParseDecimalText(c.text), c.value) << c.text;
-}
-
 TEST(DebugSettingsBlock, PlusSendsTheFirstValueTenHigher) {
     DebugSettingsBlock block;
     ASSERT_EQ(block.Parse({"1.5", "0", "0"}), std::nullopt);
