@@ -27,6 +27,11 @@ void Bootloader::Enter(std::span<const uint8_t> p, BoardSender& out) {
 }
 
 Bootloader::Outcome Bootloader::Handle(uint8_t type, std::span<const uint8_t> p, BoardSender& out) {
+    // A station that gave up half-way starts again with a new entry request.
+    if (type == msg::kBootloaderStart) {
+        Enter(p, out);
+        return Outcome::kNone;
+    }
     ByteReader r(p);
     if (type == msg::kBootloaderParams) {
         block_count_ = r.U16BE();

@@ -11,6 +11,7 @@
 #include "console/board_config_group.h"
 #include "console/compass_group.h"
 #include "console/dialogs.h"
+#include "console/firmware_group.h"
 #include "console/flightgear_group.h"
 #include "console/joystick_group.h"
 #include "console/measurements_group.h"
@@ -113,17 +114,13 @@ QWidget* TForm1::BuildLinkColumn(QWidget* gcs_link_group) {
     gcs_link_group->setParent(column);
     layout->addWidget(gcs_link_group);
 
-    auto* firmware = new QGridLayout;
     Label9 = MakeLabel(column, "Label9", "-");
-    Label18 = MakeLabel(column, "Label18", "");
-    Button7 = MakeButton(column, "Button7", "FW update");
-    local_upd = MakeCheckBox(column, "local_upd", "local");
-    firmware->addWidget(Label9, 0, 0, 1, 3);
-    firmware->addWidget(Button7, 1, 0);
-    firmware->addWidget(local_upd, 1, 1);
-    firmware->addWidget(Label18, 1, 2);
-    firmware->setColumnStretch(2, 1);
-    layout->addLayout(firmware);
+    layout->addWidget(Label9);
+    firmware = new FirmwareGroup(link_, board_codes_, column);
+    Label18 = firmware->Label18;
+    Button7 = firmware->Button7;
+    local_upd = firmware->local_upd;
+    layout->addWidget(firmware);
     return column;
 }
 
@@ -232,6 +229,8 @@ void TForm1::OnFirmwareWarning(const std::string& text) {
     dialogs_.Warning(QString::fromStdString(text));
 }
 
+void TForm1::OnWrongBootloader() { firmware->OnWrongBootloader(); }
+void TForm1::OnBootloaderStep(Payload p) { firmware->OnBootloaderStep(p); }
 void TForm1::OnBoardConfig(Payload block) { board_config->OnBoardConfig(block); }
 void TForm1::OnCurrentModel(Payload model) { board_config->OnCurrentModel(model); }
 void TForm1::OnModelNames(Payload names) { board_config->OnModelNames(names); }

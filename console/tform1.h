@@ -25,6 +25,7 @@ namespace sky::console {
 class BoardConfigGroup;
 class CompassGroup;
 class Dialogs;
+class FirmwareGroup;
 class FlightGearGroup;
 class JoystickGroup;
 class MeasurementsGroup;
@@ -57,6 +58,8 @@ public:
     void OnBoardConfig(Payload block) override;
     void OnCurrentModel(Payload model) override;
     void OnModelNames(Payload names) override;
+    void OnWrongBootloader() override;
+    void OnBootloaderStep(Payload p) override;
 
     // Loads the instrument images from `folder`; a missing file is reported
     // by name and the window carries on without the instrument.
@@ -92,6 +95,7 @@ public:
     MeasurementsGroup* measurements;
     JoystickGroup* joystick;
     FlightGearGroup* flightgear;
+    FirmwareGroup* firmware;
     QWidget* GroupBox2;    // GCS Link
     QLabel* Label9;        // board version
     QLabel* Label18;       // firmware update status

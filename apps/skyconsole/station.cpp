@@ -1,9 +1,13 @@
 #include "apps/skyconsole/station.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QLocale>
 #include <QTimer>
 
+#include "console/firmware_group.h"
+#include "console/flightgear_group.h"
+#include "console/joystick_group.h"
 #include "flightlog/recorder_window.h"
 #include "link/message_types.h"
 #include "platform/port_discovery.h"
@@ -47,6 +51,18 @@ Station::Station(StationServices services, QObject* parent)
     form1_->windows().Replace(StationWindow::OsdCapture, osd_capture_);
     leds_ = new TForm5(link_.builder, TLedDialogs{}, form1_.get());
     form1_->windows().Replace(StationWindow::LedSequencer, leds_, [this] { leds_->Read(); });
+
+    form1_->firmware->SetHooks({
+        .stop_timers = [this] { form1_->StopTimers(); },
+        .start_timers = [this] { form1_->StartTimers(); },
+        .stop_board_inputs =
+            [this] {
+                form1_->flightgear->fg_enabled->setChecked(false);
+                form1_->joystick->CheckBox6->setChecked(false);
+            },
+        .stop_mission_timer = [this] { mission_->timer().stop(); },
+        .start_mission_timer = [this] { mission_->timer().start(); },
+    });
 
     connect(link_group_, &GcsLinkGroup::ConnectionChanged, form1_.get(),
             [this](bool connected) { form1_->ConnectionChanged(connected); });
@@ -95,6 +111,7 @@ void Station::FormShow() {
     form1_->LoadHorizonImages(services_.image_folder);
     board_codes_ = LoadBoardCodes(store_);
     form1_->LoadSettings(store_);
+    form1_->firmware->LoadServer(store_);
     recorder_.SetLogNumber(form1_->logfile_num);
     form1_->StartTimers();
 }
@@ -133,6 +150,8 @@ void Station::OnOpenTerminal() {
 }
 
 void Station::OnBoardConfig(Payload block) { form1_->OnBoardConfig(block); }
+void Station::OnWrongBootloader() { form1_->OnWrongBootloader(); }
+void Station::OnBootloaderStep(Payload p) { form1_->OnBootloaderStep(p); }
 void Station::OnCurrentModel(Payload model) { form1_->OnCurrentModel(model); }
 void Station::OnModelNames(Payload names) { form1_->OnModelNames(names); }
 void Station::OnMissionItem(Payload item) { mission_->OnMissionItem(item); }

@@ -67,6 +67,8 @@ private:
     void OnFirmwareWarning(const std::string& text) override;
     void OnOpenTerminal() override;
     void OnBoardConfig(Payload block) override;
+    void OnWrongBootloader() override;
+    void OnBootloaderStep(Payload p) override;
     void OnConfigBlock(uint8_t block_id, Payload q) override;
     void OnMissionItem(Payload item) override;
     void OnCurrentModel(Payload model) override;

@@ -1,0 +1,179 @@
+#include "console/firmware_group.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+
+#include "base/file_io.h"
+#include "console/widget_helpers.h"
+
+namespace sky::console {
+namespace {
+
+// Far above any board's flash; a larger file is not an image for it.
+constexpr uint64_t kMaxImageBytes = 4 * 1024 * 1024;
+constexpr int kPollMs = 100;
+
+}  // namespace
+
+FirmwareGroup::FirmwareGroup(TLink& link, const BoardCodes& codes, QWidget* parent)
+    : QWidget(parent), link_(link), codes_(codes), update_(link), now_ms_([] {
+          using namespace std::chrono;
+          return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+      }) {
+    setObjectName("FirmwareGroup");
+    Label18 = MakeLabel(this, "Label18", "");
+    fw_image = MakeLabel(this, "fw_image", "");
+    fw_image->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Button7 = MakeButton(this, "Button7", "FW update");
+    local_upd = MakeCheckBox(this, "local_upd", "local");
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(Button7, 0, 0);
+    grid->addWidget(local_upd, 0, 1);
+    grid->addWidget(Label18, 0, 2);
+    grid->addWidget(fw_image, 1, 0, 1, 3);
+    grid->setColumnStretch(2, 1);
+    poll_ = new QTimer(this);
+    poll_->setInterval(kPollMs);
+    connect(poll_, &QTimer::timeout, this, [this] { Poll(); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+}
+
+void FirmwareGroup::SetDownloader(FirmwareDownloader downloader, std::string image_path,
+                                  std::string download_path) {
+    downloader_ = std::move(downloader);
+    image_path_ = std::move(image_path);
+    download_path_ = std::move(download_path);
+}
+
+void FirmwareGroup::LoadServer(SettingsAccess& settings) {
+    server_ = settings.LoadText(kFirmwareServerKey, kDefaultFirmwareServer);
+}
+
+bool FirmwareGroup::Preparing() const {
+    return stage_ == Stage::kWaitingForDownloader || stage_ == Stage::kDownloading;
+}
+
+void FirmwareGroup::Button7Click() {
+    if (stage_ != Stage::kIdle) return;
+    if (hooks_.stop_timers) hooks_.stop_timers();
+    if (local_upd->isChecked()) {
+        CheckAndSend(image_path_);
+        return;
+    }
+    Button7->setEnabled(false);
+    Label18->setText("Downloading FW...");
+    stage_ = Stage::kWaitingForDownloader;
+    poll_->start();
+    Poll();
+}
+
+void FirmwareGroup::Poll() {
+    switch (stage_) {
+        case Stage::kWaitingForDownloader:
+            if (!downloader_.start) {
+                Fail("Network error!");
+            } else if (downloader_.idle()) {
+                StartDownload();
+            }
+            return;
+        case Stage::kDownloading: {
+            const uint8_t result = downloader_.result();
+            if (result == 0) return;
+            if (result != 1) {
+                std::remove(download_path_.c_str());
+                Fail("Network error!");
+                return;
+            }
+            CheckAndSend(download_path_);
+            return;
+        }
+        case Stage::kUpdating:
+            Apply(update_.Tick(NowMs()));
+            return;
+        case Stage::kIdle:
+            return;
+    }
+}
+
+void FirmwareGroup::StartDownload() {
+    stage_ = Stage::kDownloading;
+    std::string url = server_;
+    if (!url.empty() && url.back() == '/') url.pop_back();
+    downloader_.start(url + "/" + kFirmwareFileName);
+}
+
+// A downloaded image replaces the local copy only once it is complete and
+// its check byte is right; a bad download leaves the old copy as it was.
+void FirmwareGroup::CheckAndSend(const std::string& path) {
+    const bool downloaded = path == download_path_;
+    stage_ = Stage::kIdle;
+    poll_->stop();
+    Label18->setText("Checking FW...");
+    Label18->repaint();
+    std::string error;
+    std::optional<std::vector<uint8_t>> image = ReadRegularFile(path, kMaxImageBytes, &error);
+    if (!image) {
+        if (downloaded) std::remove(path.c_str());
+        Fail("File open error!");
+        return;
+    }
+    if (CheckFirmwareImage(*image) != FirmwareImageCheck::kOk) {
+        if (downloaded) std::remove(path.c_str());
+        Fail("Corrupted file!");
+        return;
+    }
+    if (downloaded && std::rename(path.c_str(), image_path_.c_str()) != 0) {
+        std::remove(path.c_str());  // the checked bytes are sent all the same
+    }
+    const QByteArray sha = QCryptographicHash::hash(
+        QByteArrayView(image->data(), static_cast<qsizetype>(image->size())),
+        QCryptographicHash::Sha256);
+    fw_image->setText(QString("Image %1 bytes, SHA-256 %2")
+                          .arg(image->size())
+                          .arg(QString::fromLatin1(sha.toHex())));
+    if (hooks_.stop_board_inputs) hooks_.stop_board_inputs();
+    update_.Begin(std::move(*image), codes_.bootloader_entry, NowMs());
+    Label18->setText(QString::fromStdString(update_.status()));
+    Label18->repaint();
+    if (hooks_.stop_mission_timer) hooks_.stop_mission_timer();
+    stage_ = Stage::kUpdating;
+    poll_->start();
+}
+
+void FirmwareGroup::OnBootloaderStep(Payload p) { Apply(update_.OnBootloaderStep(p, NowMs())); }
+
+void FirmwareGroup::OnWrongBootloader() { Apply(update_.OnWrongBootloader()); }
+
+void FirmwareGroup::Apply(TFirmwareUpdate::Outcome outcome) {
+    if (outcome == TFirmwareUpdate::Outcome::kNone) return;
+    Label18->setText(QString::fromStdString(update_.status()));
+    if (outcome == TFirmwareUpdate::Outcome::kFinished ||
+        outcome == TFirmwareUpdate::Outcome::kStopped) {
+        Ended();
+    }
+}
+
+void FirmwareGroup::Fail(const QString& text) {
+    stage_ = Stage::kIdle;
+    poll_->stop();
+    Label18->setText(text);
+    Button7->setEnabled(true);
+    if (hooks_.start_timers) hooks_.start_timers();
+}
+
+void FirmwareGroup::Ended() {
+    stage_ = Stage::kIdle;
+    poll_->stop();
+    Button7->setEnabled(true);
+    if (hooks_.start_timers) hooks_.start_timers();
+    if (hooks_.start_mission_timer) hooks_.start_mission_timer();
+}
+
+}  // namespace sky::console

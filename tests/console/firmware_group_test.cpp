@@ -1,0 +1,234 @@
+// "FW update" from the button to the board: the preparation (local copy or
+// download, image check), a whole update of the simulated board, and the
+// ways an update ends early, after which the station works as before.
+#include "console/firmware_group.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <fstream>
+
+#include "boardsim/simulated_board.h"
+#include "console/board_commands.h"
+#include "link/capture_port.h"
+#include "link/message_types.h"
+#include "tests/support/temp_folder.h"
+
+namespace sky::console {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Image(size_t size, uint8_t seed = 3) {
+    Bytes image(size);
+    uint8_t x = 0xAA;
+    for (size_t i = 0; i + 1 < size; ++i) {
+        image[i] = static_cast<uint8_t>(i * 7 + seed);
+        x ^= image[i];
+    }
+    image.back() = x;
+    return image;
+}
+
+Bytes Corrupted(Bytes image) {
+    image.back() ^= 0x5A;
+    return image;
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Forwards the bootloader's messages to the group and keeps the version.
+class BootEvents : public LinkEvents {
+public:
+    explicit BootEvents(FirmwareGroup& group) : group_(group) {}
+    void OnWrongBootloader() override { group_.OnWrongBootloader(); }
+    void OnBootloaderStep(Payload p) override { group_.OnBootloaderStep(p); }
+
+private:
+    FirmwareGroup& group_;
+};
+
+class FirmwareGroupTest : public ::testing::Test {
+protected:
+    FirmwareGroupTest() {
+        link.builder.SetPort(&port);
+        link.SetEvents(&events);
+        link.flags.connected = true;
+        link.flags.version_ok = true;
+        group.SetClock([this] { return now_ms; });
+        group.SetHooks({
+            .stop_timers = [this] { ++timers_stopped; },
+            .start_timers = [this] { ++timers_started; },
+            .stop_board_inputs = [this] { ++inputs_stopped; },
+            .stop_mission_timer = [this] { ++mission_stopped; },
+            .start_mission_timer = [this] { ++mission_started; },
+        });
+        UseDownloader(0, {});
+    }
+
+    // A downloader that ends with `result`, leaving `body` as the download.
+    void UseDownloader(uint8_t result, Bytes body) {
+        group.SetDownloader({.idle = [] { return true; },
+                             .start =
+                                 [this, body](std::string url) {
+                                     urls.push_back(url);
+                                     if (!body.empty()) WriteFile(download_path, body);
+                                 },
+                             .result = [result] { return result; }},
+                            image_path, download_path);
+    }
+
+    // Station and board talk until neither has anything to say.
+    void Talk() {
+        for (int i = 0; i < 1000 && !port.bytes.empty(); ++i) {
+            board.Receive(port.Take());
+            link.Feed(board.TakeOutput());
+        }
+    }
+
+    uint16_t BoardBuild() {
+        SendCommand(link.builder, msg::kRequestVersion, {});
+        Talk();
+        return link.telemetry.fw_version.build;
+    }
+
+    QString Status() const { return group.Label18->text(); }
+
+    sky::test::TempFolder folder;
+    const std::string image_path = folder.File("6a2d7f48.bin");
+    const std::string download_path = folder.File("6a2d7f48.bin.download");
+    TLink link;
+    CapturePort port;
+    BoardCodes codes;
+    FirmwareGroup group{link, codes};
+    BootEvents events{group};
+    sim::SimulatedBoard board;
+    int64_t now_ms = 1'000;
+    std::vector<std::string> urls;
+    int timers_stopped = 0, timers_started = 0, inputs_stopped = 0;
+    int mission_stopped = 0, mission_started = 0;
+};
+
+TEST_F(FirmwareGroupTest, LocalImageUpdatesTheSimulatedBoard) {
+    const uint16_t build = BoardBuild();
+    WriteFile(image_path, Image(300));
+    group.local_upd->setChecked(true);
+    group.Button7Click();
+    EXPECT_TRUE(link.flags.fw_busy);
+    EXPECT_EQ(timers_stopped, 1);
+    EXPECT_EQ(inputs_stopped, 1);
+    EXPECT_EQ(mission_stopped, 1);
+    EXPECT_TRUE(group.fw_image->text().startsWith("Image 300 bytes, SHA-256 "));
+    EXPECT_EQ(group.fw_image->text().size(), QString("Image 300 bytes, SHA-256 ").size() + 64);
+    Talk();
+    EXPECT_EQ(Status(), "FW updated");
+    EXPECT_FALSE(link.flags.fw_busy);
+    EXPECT_TRUE(urls.empty());
+    EXPECT_EQ(timers_started, 1);
+    EXPECT_EQ(mission_started, 1);
+    EXPECT_TRUE(group.Button7->isEnabled());
+    EXPECT_EQ(BoardBuild(), build + 1);
+}
+
+TEST_F(FirmwareGroupTest, PreparationFailuresKeepTheLocalCopyAndGiveTheTimersBack) {
+    const Bytes old_copy = Image(256, 9);
+    struct Case {
+        const char* name;
+        bool local;
+        uint8_t result;
+        Bytes body;  // the download, or the local file when local
+        const char* text;
+    };
+    const Case cases[] = {
+        {"corrupted local file", true, 0, Corrupted(Image(300)), "Corrupted file!"},
+        {"network error", false, 2, {}, "Network error!"},
+        {"corrupted download", false, 1, Corrupted(Image(300)), "Corrupted file!"},
+        {"one-byte download", false, 1, Bytes{0xAA}, "Corrupted file!"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(image_path, c.local ? c.body : old_copy);
+        UseDownloader(c.result, c.local ? Bytes{} : c.body);
+        group.local_upd->setChecked(c.local);
+        timers_started = 0;
+        group.Button7Click();
+        group.Poll();  // the download ends
+        EXPECT_EQ(Status(), c.text) << c.name;
+        EXPECT_TRUE(port.bytes.empty()) << c.name;
+        EXPECT_FALSE(link.flags.fw_busy) << c.name;
+        EXPECT_EQ(timers_started, 1) << c.name;
+        EXPECT_TRUE(group.Button7->isEnabled()) << c.name;
+        if (!c.local) {
+            EXPECT_EQ(ReadFile(image_path), old_copy) << c.name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(download_path)) << c.name;
+    }
+}
+
+TEST_F(FirmwareGroupTest, MissingLocalFileIsReported) {
+    group.local_upd->setChecked(true);
+    group.Button7Click();
+    EXPECT_EQ(Status(), "File open error!");
+    EXPECT_TRUE(port.bytes.empty());
+}
+
+TEST_F(FirmwareGroupTest, CheckedDownloadReplacesTheLocalCopyAndIsSent) {
+    WriteFile(image_path, Image(256, 9));
+    const Bytes fresh = Image(300);
+    UseDownloader(1, fresh);
+    group.Button7Click();
+    EXPECT_EQ(Status(), "Downloading FW...");
+    EXPECT_FALSE(group.Button7->isEnabled());
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0], std::string(kDefaultFirmwareServer) + "/6a2d7f48.bin");
+    group.Poll();
+    EXPECT_EQ(ReadFile(image_path), fresh);
+    EXPECT_FALSE(std::filesystem::exists(download_path));
+    Talk();
+    EXPECT_EQ(Status(), "FW updated");
+}
+
+TEST_F(FirmwareGroupTest, RefusedOrSilentBootloaderLetsTheUserTryAgain) {
+    WriteFile(image_path, Image(300));
+    group.local_upd->setChecked(true);
+
+    codes.bootloader_entry = 0x11223344;  // not the board's code
+    group.Button7Click();
+    Talk();
+    EXPECT_EQ(Status(), "Wrong bootloader! Stopped");
+    EXPECT_FALSE(link.flags.fw_busy);
+    EXPECT_EQ(timers_started, 1);
+    EXPECT_EQ(mission_started, 1);
+
+    // The board answers the entry and the erase, then its answers are lost.
+    codes = BoardCodes{};
+    group.Button7Click();
+    board.Receive(port.Take());  // entry: the bootloader asks for the parameters
+    link.Feed(board.TakeOutput());
+    board.Receive(port.Take());  // parameters: it asks for the first block, never delivered
+    board.TakeOutput();
+    EXPECT_EQ(Status(), "Chip erase...");
+    now_ms += TFirmwareUpdate::kSilenceLimitMs;
+    group.Poll();
+    EXPECT_EQ(Status(), "No answer from the bootloader! Stopped");
+    EXPECT_FALSE(link.flags.fw_busy);
+    EXPECT_EQ(timers_started, 2);
+
+    // A second try, without restarting anything, goes through.
+    group.Button7Click();
+    Talk();
+    EXPECT_EQ(Status(), "FW updated");
+}
+
+}  // namespace
+}  // namespace sky::console
