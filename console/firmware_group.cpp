@@ -21,6 +21,16 @@ constexpr int kPollMs = 100;
 
 }  // namespace
 
+FirmwareDownloader FirmwareDownloaderOf(TileDownloader& downloader) {
+    return {.idle = [&downloader] { return downloader.Idle(); },
+            .start =
+                [&downloader](std::string url) {
+                    downloader.download_result = kDownloadPending;
+                    downloader.StartDownload(kDownloadFirmware, std::move(url));
+                },
+            .result = [&downloader] { return downloader.download_result.load(); }};
+}
+
 FirmwareGroup::FirmwareGroup(TLink& link, const BoardCodes& codes, QWidget* parent)
     : QWidget(parent), link_(link), codes_(codes), update_(link), now_ms_([] {
           using namespace std::chrono;

@@ -12,6 +12,7 @@
 
 #include "console/firmware_update.h"
 #include "link/link.h"
+#include "platform/tile_downloader.h"
 #include "store/board_code_settings.h"
 #include "store/settings_access.h"
 
@@ -35,6 +36,9 @@ struct FirmwareDownloader {
     std::function<void(std::string url)> start;  // writes the body to the download file
     std::function<uint8_t()> result;             // 0 running, 1 done, 2 failed
 };
+
+// The station's downloader seen as the group's firmware downloader.
+FirmwareDownloader FirmwareDownloaderOf(TileDownloader& downloader);
 
 // What the update stops and gives back around itself.
 struct FirmwareHooks {

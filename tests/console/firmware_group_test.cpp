@@ -9,11 +9,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <fstream>
+#include <thread>
 
 #include "boardsim/simulated_board.h"
 #include "console/board_commands.h"
 #include "link/capture_port.h"
 #include "link/message_types.h"
+#include "store/settings_store.h"
+#include "tests/support/http_server.h"
+#include "tests/support/memory_settings.h"
 #include "tests/support/temp_folder.h"
 
 namespace sky::console {
@@ -228,6 +232,55 @@ TEST_F(FirmwareGroupTest, RefusedOrSilentBootloaderLetsTheUserTryAgain) {
     group.Button7Click();
     Talk();
     EXPECT_EQ(Status(), "FW updated");
+}
+
+// The station's own downloader against a server on 127.0.0.1.
+class FirmwareDownloadTest : public FirmwareGroupTest {
+protected:
+    FirmwareDownloadTest() {
+        group.SetDownloader(FirmwareDownloaderOf(downloader), image_path, download_path);
+        PointAtServer();
+    }
+    void PointAtServer() {
+        sky::test::MemorySettings settings;
+        settings.SaveText(kFirmwareServerKey, server.Url(""));
+        group.LoadServer(settings);
+    }
+    // Runs the group's step until the download has ended.
+    void WaitForDownload() {
+        for (int i = 0; i < 600 && group.Preparing(); ++i) {
+            group.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    sky::test::HttpServer server;
+    SettingsStore store{folder.File("tq_data")};
+    TileCache cache{store};
+    TileDownloader downloader{cache, download_path};
+};
+
+TEST_F(FirmwareDownloadTest, ServedImageIsCheckedKeptAndSent) {
+    const Bytes image = Image(300, 11);
+    server.Route("/6a2d7f48.bin", sky::test::HttpAnswer::Ok(image));
+    WriteFile(image_path, Image(256, 9));
+    group.Button7Click();
+    WaitForDownload();
+    EXPECT_EQ(server.Requests("/6a2d7f48.bin"), 1);
+    EXPECT_EQ(ReadFile(image_path), image);
+    Talk();
+    EXPECT_EQ(Status(), "FW updated");
+}
+
+TEST_F(FirmwareDownloadTest, FailedTransferKeepsTheLocalCopy) {
+    server.Route("/6a2d7f48.bin", sky::test::HttpAnswer::Drop());
+    const Bytes old_copy = Image(256, 9);
+    WriteFile(image_path, old_copy);
+    group.Button7Click();
+    WaitForDownload();
+    EXPECT_EQ(Status(), "Network error!");
+    EXPECT_EQ(ReadFile(image_path), old_copy);
+    EXPECT_TRUE(port.bytes.empty());
 }
 
 }  // namespace
