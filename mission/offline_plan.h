@@ -19,10 +19,10 @@ class SettingsStore;
 namespace sky::console {
 
 namespace offline {
-constexpr int kMaxExtraLevels = 4;      // the current zoom and up to four deeper
-constexpr int64_t kMaxTiles = 20000;    // one download takes at most this many tiles
+constexpr int kMaxExtraLevels = 4;       // the current zoom and up to four deeper
+constexpr int64_t kMaxTiles = 20000;     // one download takes at most this many tiles
 constexpr int64_t kMaxPlaces = 1000000;  // planning stops counting beyond this
-constexpr int kPathMargin = 1;          // tiles kept around the path on each side
+constexpr int kPathMargin = 1;           // tiles kept around the path on each side
 }  // namespace offline
 
 // Tile places of an area (one place holds a satellite and an overlay tile):
@@ -42,7 +42,7 @@ TAreaTiles PathAreaTiles(std::span<const TLatLon> path, int zoom, int deepest, i
 
 struct TAreaPlan {
     std::vector<OfflineTile> tiles;  // both layers, to download
-    int64_t cached = 0;               // tiles of the area the cache already holds
+    int64_t cached = 0;              // tiles of the area the cache already holds
     bool beyond_limit = false;
     bool Refused() const {
         return beyond_limit || static_cast<int64_t>(tiles.size()) > offline::kMaxTiles;

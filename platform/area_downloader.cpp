@@ -124,10 +124,10 @@ private:
     void StartTransfers() {
         const auto now = Clock::now();
         owner_.progress_.waiting_s =
-            now < resume_at_ ? static_cast<int32_t>(std::chrono::ceil<std::chrono::seconds>(
-                                                        resume_at_ - now)
-                                                        .count())
-                             : 0;
+            now < resume_at_
+                ? static_cast<int32_t>(
+                      std::chrono::ceil<std::chrono::seconds>(resume_at_ - now).count())
+                : 0;
         while (static_cast<int>(active_.size()) < owner_.options_.max_transfers &&
                !pending_.empty() && now >= resume_at_) {
             const QueuedTile q = pending_.front();
@@ -196,8 +196,7 @@ private:
     // A failed try: counted in the queue, and the tile goes to the back of
     // the line or, after its last try, is given up for this run.
     void Retry(QueuedTile q, const Outcome& outcome) {
-        const bool refused =
-            outcome.status == kTooManyRequests || outcome.status == kUnavailable;
+        const bool refused = outcome.status == kTooManyRequests || outcome.status == kUnavailable;
         if (!outcome.answered || refused) Pause(outcome.retry_after);
         ++q.tries;
         owner_.queue_.SetTries(q.id, q.tries);
@@ -213,8 +212,8 @@ private:
     void Pause(std::optional<std::chrono::seconds> retry_after) {
         const auto now = Clock::now();
         if (retry_after) {
-            const auto asked = std::min<milliseconds>(*retry_after,
-                                                      owner_.options_.longest_retry_after);
+            const auto asked =
+                std::min<milliseconds>(*retry_after, owner_.options_.longest_retry_after);
             resume_at_ = std::max(resume_at_, now + asked);
         } else if (now >= resume_at_) {
             resume_at_ = now + next_pause_;

@@ -34,12 +34,12 @@ struct AreaDownloadOptions {
 };
 
 enum class AreaRunState : uint8_t {
-    kIdle,        // never started
+    kIdle,  // never started
     kRunning,
-    kFinished,    // the queue was worked through (some tiles may have failed)
-    kCancelled,   // stopped; the rest stays queued
-    kNoVersion,   // the imagery version page could not be read
-    kFailed,      // libcurl could not start
+    kFinished,   // the queue was worked through (some tiles may have failed)
+    kCancelled,  // stopped; the rest stays queued
+    kNoVersion,  // the imagery version page could not be read
+    kFailed,     // libcurl could not start
 };
 
 struct AreaProgress {

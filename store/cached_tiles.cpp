@@ -17,8 +17,7 @@ std::vector<TileAddress> CachedTilesIn(SettingsStore& store, TileLayer layer, in
     const int32_t values[] = {zoom, box.x0, box.x1, box.y0, box.y1};
     for (int i = 0; i < 5; ++i) sqlite3_bind_int(st.get(), i + 1, values[i]);
     while (sqlite3_step(st.get()) == SQLITE_ROW) {
-        tiles.push_back(
-            {sqlite3_column_int(st.get(), 0), sqlite3_column_int(st.get(), 1), zoom});
+        tiles.push_back({sqlite3_column_int(st.get(), 0), sqlite3_column_int(st.get(), 1), zoom});
     }
     return tiles;
 }
