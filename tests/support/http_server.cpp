@@ -111,8 +111,7 @@ struct HttpServer::Connection {
 };
 
 HttpServer::HttpServer() {
-    fallback_.status = 404;
-    fallback_.body = "<html><body>Not found</body></html>";
+    fallback_ = HttpAnswer::Status(404, "<html><body>Not found</body></html>");
     listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listen_fd_ < 0) Fail("socket");
     sockaddr_in address{};
@@ -194,7 +193,7 @@ HttpAnswer HttpServer::AnswerFor(const HttpRequest& request) {
         std::lock_guard lock(mutex_);
         log_.push_back(request);
         arrived_.notify_all();
-        if (stall_all_) return HttpAnswer{.stall = true};
+        if (stall_all_) return HttpAnswer::Stall();
         const auto route = routes_.find(request.target);
         if (route != routes_.end() && !route->second.empty()) {
             size_t& next = next_in_sequence_[request.target];
@@ -216,7 +215,7 @@ void HttpServer::Accept() {
     for (;;) {
         const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
-        connections_.push_back(Connection{.fd = fd});
+        connections_.emplace_back().fd = fd;
     }
 }
 

@@ -4,9 +4,9 @@
 // per connection ("Connection: close"), many connections at once.
 //
 //   HttpServer server;
-//   server.Route("/kh/v=123&x=5", {.status = 200, .body = jpeg});
-//   server.RouteSequence("/fw.bin", {{.status = 503, .headers = {{"Retry-After", "1"}}},
-//                                    {.status = 200, .body = image}});
+//   server.Route("/kh/v=123&x=5", HttpAnswer::Ok(jpeg));
+//   server.RouteSequence("/fw.bin", {HttpAnswer::Status(503).With("Retry-After", "1"),
+//                                    HttpAnswer::Ok(image)});
 //   server.RouteMatching([](const HttpRequest& r) -> std::optional<HttpAnswer> { ... });
 //   ... fetch server.Url("/kh/v=123&x=5") ...
 //   EXPECT_EQ(server.Requests("/kh/v=123&x=5"), 1);
@@ -41,6 +41,35 @@ struct HttpAnswer {
     // Announce this many body bytes instead of body.size(), e.g. more than
     // are sent, for a transfer cut short.
     std::optional<size_t> content_length;
+
+    static HttpAnswer Ok(std::string body) { return Status(200, std::move(body)); }
+    static HttpAnswer Ok(const std::vector<uint8_t>& bytes) {
+        return Ok(std::string(bytes.begin(), bytes.end()));
+    }
+    static HttpAnswer Status(int status, std::string body = {}) {
+        HttpAnswer answer;
+        answer.status = status;
+        answer.body = std::move(body);
+        return answer;
+    }
+    static HttpAnswer Stall() {
+        HttpAnswer answer;
+        answer.stall = true;
+        return answer;
+    }
+    static HttpAnswer Drop() {
+        HttpAnswer answer;
+        answer.drop = true;
+        return answer;
+    }
+    HttpAnswer With(std::string name, std::string value) && {
+        headers.emplace_back(std::move(name), std::move(value));
+        return std::move(*this);
+    }
+    HttpAnswer After(std::chrono::milliseconds wait) && {
+        delay = wait;
+        return std::move(*this);
+    }
 };
 
 struct HttpRequest {
