@@ -22,20 +22,12 @@ constexpr long kHttpOk = 200;
 constexpr long kTooManyRequests = 429;
 constexpr long kUnavailable = 503;
 
-// Whole seconds of a Retry-After header; nothing for a date or no header.
 std::optional<std::chrono::seconds> RetryAfter(CURL* curl) {
     curl_header* header = nullptr;
     if (curl_easy_header(curl, "Retry-After", 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
         return std::nullopt;
     }
-    std::string_view value(header->value);
-    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    if (value.empty() || value.size() > 9 ||
-        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    return std::chrono::seconds(std::stol(std::string(value)));
+    return ParseRetryAfter(header->value);
 }
 
 bool LooksLikeTile(TileLayer layer, std::span<const uint8_t> body) {
@@ -230,6 +222,21 @@ private:
     Clock::time_point resume_at_{};
     milliseconds next_pause_ = owner_.options_.first_pause;
 };
+
+std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value) {
+    constexpr std::string_view kBlank = " \t";
+    const size_t first = value.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) return std::nullopt;
+    value = value.substr(first, value.find_last_not_of(kBlank) - first + 1);
+    if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    // More digits than fit are simply a very long wait.
+    if (value.size() > 9) return std::chrono::seconds(999999999);
+    int64_t seconds = 0;
+    for (char c : value) seconds = seconds * 10 + (c - '0');
+    return std::chrono::seconds(seconds);
+}
 
 AreaDownloader::AreaDownloader(SettingsStore& store, AreaDownloadOptions options)
     : store_(store),

@@ -12,7 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/tile_downloader.h"
@@ -51,6 +53,10 @@ struct AreaProgress {
     std::atomic<int32_t> waiting_s{0};
     std::atomic<AreaRunState> state{AreaRunState::kIdle};
 };
+
+// The seconds of a Retry-After header; nothing for an HTTP date or anything
+// else that is not a plain number.
+std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value);
 
 class AreaDownloader {
 public:

@@ -347,5 +347,26 @@ TEST_F(AreaDownloaderTest, ClosingTheStoreStopsTheRunFirst) {
     EXPECT_EQ(queue.Count(), 6);
 }
 
+TEST(ParseRetryAfter, SecondsOnly) {
+    const std::pair<const char*, std::optional<int64_t>> cases[] = {
+        {"120", 120},
+        {" 7 ", 7},
+        {"\t0", 0},
+        {"0042", 42},
+        {"12345678901234", 999999999},  // a very long wait, cut by the downloader
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"-5", std::nullopt},
+        {"1.5", std::nullopt},
+        {"5s", std::nullopt},
+        {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
+    };
+    for (const auto& [text, seconds] : cases) {
+        const auto parsed = ParseRetryAfter(text);
+        ASSERT_EQ(parsed.has_value(), seconds.has_value()) << '"' << text << '"';
+        if (parsed) EXPECT_EQ(parsed->count(), *seconds) << '"' << text << '"';
+    }
+}
+
 }  // namespace
 }  // namespace sky
