@@ -102,7 +102,7 @@ private:
             Pump([&ended](CURL*, const Outcome& outcome) { ended = outcome; });
         }
         if (!ended) return std::nullopt;  // cancelled: the destructor drops the transfer
-        const std::vector<uint8_t> body = std::move(active_.begin()->second.body);
+        const std::vector<uint8_t> body = std::move(active_[curl].body);
         active_.erase(curl);
         curl_easy_cleanup(curl);
         if (!ended->answered || ended->status >= 400) return std::nullopt;
@@ -121,7 +121,7 @@ private:
                       std::chrono::ceil<std::chrono::seconds>(resume_at_ - now).count())
                 : 0;
         while (static_cast<int>(active_.size()) < owner_.options_.max_transfers &&
-               !pending_.empty() && now >= resume_at_) {
+               !pending_.empty() && Clock::now() >= resume_at_) {
             const QueuedTile q = pending_.front();
             pending_.pop_front();
             if (owner_.cache_.HasTile(q.tile.layer, q.tile.tile)) {
