@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMessageBox>
 
-#include "mission/offline_progress.h"
 
 namespace sky::console {
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mission/offline_area_dialog.h"
+#include "mission/offline_progress.h"
 #include "platform/area_downloader.h"
 
 class QAction;
@@ -21,8 +22,6 @@ class QMenu;
 class QWidget;
 
 namespace sky::console {
-
-class TOfflineProgress;
 
 // Where the menu takes the map's state from.
 struct TOfflineSources {
