@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QMessageBox>
 
-
 namespace sky::console {
 namespace {
 
@@ -136,7 +135,10 @@ void TOfflineMenu::StartRun() {
     progress_ = new TOfflineProgress(
         downloader_, [this] { return queue_.Count(); }, window_);
     progress_->setAttribute(Qt::WA_DeleteOnClose);
-    connect(progress_, &TOfflineProgress::RunEnded, this, &TOfflineMenu::RefreshMenu);
+    connect(progress_, &TOfflineProgress::RunEnded, this, [this] {
+        RefreshMenu();
+        emit RunEnded();
+    });
     progress_->show();
 }
 

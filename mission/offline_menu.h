@@ -72,6 +72,11 @@ public:
     QAction* coverage_action() const { return coverage_; }
     QAction* usage_line() const { return usage_; }
 
+signals:
+    // A run has ended (tiles may have been stored): the view's missing slots
+    // can look in the cache again.
+    void RunEnded();
+
 private:
     TAreaPlan Plan(TOfflineArea area, int deepest);
     void StartRun();

@@ -127,8 +127,11 @@ TEST_F(OfflineMenuTest, TheDialogShowsTheCountAndTheDownloadStoresTheArea) {
         EXPECT_TRUE(d.CanDownload());
         return true;
     };
+    int ended = 0;
+    QObject::connect(offline, &TOfflineMenu::RunEnded, [&] { ++ended; });
     offline->download_action()->trigger();
     FinishRun();
+    EXPECT_EQ(ended, 1);
     EXPECT_EQ(offline->progress()->StatusText().toStdString(),
               "17 of 17 tiles ready for offline use (0.0 MB received).");
     EXPECT_EQ(server.TotalRequests(), 17);
