@@ -54,6 +54,7 @@ protected:
         services.store_path = folder.filePath("tq_data").toStdString();
         services.log_folder = folder.path().toStdString();
         services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
+        services.sim_rx_port = 0;  // any free port: tests run side by side
         station = std::make_unique<Station>(std::move(services));
         station->Start();
     }

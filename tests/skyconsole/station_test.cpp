@@ -31,6 +31,7 @@ protected:
         services.show_message = [this](const QString& text) { messages.append(text); };
         services.store_path = store_path;
         services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
+        services.sim_rx_port = 0;  // any free port: tests run side by side
         return services;
     }
 
