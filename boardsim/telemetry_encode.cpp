@@ -10,7 +10,6 @@
 namespace sky::sim {
 namespace {
 
-
 int16_t Clamp16(double v, double limit) {
     return static_cast<int16_t>(std::clamp(v, -limit, limit));
 }

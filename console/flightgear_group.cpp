@@ -81,8 +81,8 @@ void FlightGearGroup::ShowLinkStatus() {
 void FlightGearGroup::UDPsimRxUDPRead(const QByteArray& datagram) {
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(datagram.data()),
                                          static_cast<size_t>(datagram.size()));
-    const TSimOutcome outcome = bridge_.OnDatagram(bytes, fg_enabled->isChecked(), link_,
-                                                   link_.builder);
+    const TSimOutcome outcome =
+        bridge_.OnDatagram(bytes, fg_enabled->isChecked(), link_, link_.builder);
     if (outcome.attitude_changed && attitude_changed_) attitude_changed_();
     if (!outcome.reply) return;
     UDPsimTx->Send(QByteArray::fromStdString(*outcome.reply));
@@ -111,7 +111,8 @@ void FlightGearGroup::Button12Click() {
     }
     std::string error;
     if (!InstallProtocol(plugin_folder_.toStdString(), folder, &error)) {
-        dialogs_.Error(QStringLiteral("TQ installation error!\n%1").arg(QString::fromStdString(error)));
+        dialogs_.Error(
+            QStringLiteral("TQ installation error!\n%1").arg(QString::fromStdString(error)));
         return;
     }
     dialogs_.Information("TQ Plugin installed!");
@@ -120,8 +121,8 @@ void FlightGearGroup::Button12Click() {
 void FlightGearGroup::Button13Click() {
     const QString program = QStandardPaths::findExecutable(flightgear::kProgram);
     if (program.isEmpty()) {
-        dialogs_.Error(CannotStart(QStringLiteral("the program \"%1\" is not on the PATH.")
-                                       .arg(flightgear::kProgram)));
+        dialogs_.Error(CannotStart(
+            QStringLiteral("the program \"%1\" is not on the PATH.").arg(flightgear::kProgram)));
         return;
     }
     std::string profile, error;

@@ -39,7 +39,9 @@ public:
     // Where the first simulator input is shown.
     void SetSimInputLabel(QLabel* label) { sim_input_label_ = label; }
     // Called when the live record's attitude was taken from the simulator.
-    void SetAttitudeChanged(std::function<void()> changed) { attitude_changed_ = std::move(changed); }
+    void SetAttitudeChanged(std::function<void()> changed) {
+        attitude_changed_ = std::move(changed);
+    }
 
     // FG_PATH from the settings at start; the store is kept for "Set path...".
     void LoadPath(SettingsAccess& settings);

@@ -10,7 +10,7 @@
 namespace sky::console {
 
 namespace flightgear {
-constexpr const char* kProtocolFile = "talvane_sim.xml";    // generic protocol definition
+constexpr const char* kProtocolFile = "talvane_sim.xml";       // generic protocol definition
 constexpr const char* kLauncherProfile = "talvane_sim.fgrun";  // fgfs options, one a line
 constexpr const char* kProgram = "fgfs";
 }  // namespace flightgear

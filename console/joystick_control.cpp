@@ -77,8 +77,8 @@ std::optional<int> JoystickPollInterval(int rate_index) {
 }
 
 TJoystickTick TJoystickPoller::Tick(JoystickSource& source, int joystick_index,
-                                    const TJoystickSettings& settings, bool enabled,
-                                    bool connected, TPacketBuilder& builder) {
+                                    const TJoystickSettings& settings, bool enabled, bool connected,
+                                    TPacketBuilder& builder) {
     TJoystickTick tick;
     if (!joystick_found_) {
         if (source.Names().empty()) {

@@ -127,9 +127,9 @@ TJoystickSettings JoystickGroup::Settings() const {
 int JoystickGroup::JoystickIndex() const { return std::max(ComboBox4->currentIndex(), 0); }
 
 void JoystickGroup::Timer3Timer() {
-    const TJoystickTick tick = poller_.Tick(*source_, JoystickIndex(), Settings(),
-                                            CheckBox6->isChecked(), link_.flags.connected,
-                                            link_.builder);
+    const TJoystickTick tick =
+        poller_.Tick(*source_, JoystickIndex(), Settings(), CheckBox6->isChecked(),
+                     link_.flags.connected, link_.builder);
     if (tick.status) jstatus->setText(QString::fromStdString(*tick.status));
     if (!tick.frame) return;
     jrollbar->SetProgress(tick.frame->roll_bar);

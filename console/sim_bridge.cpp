@@ -23,28 +23,38 @@ T Saturate(double v) {
 // Gyro counts per radian per second: 14.375 counts per degree per second.
 constexpr double kGyroCountsPerRadian = 823.63;
 
-// One field, 1 to 12, scaled into the sample. Decimal scaling is exact ("2.3"
-// degrees is 23 tenths, never 22); rates keep six decimals, far finer than a
-// gyro count.
+// Where fields 1 to 12 go and how many decimals each keeps: decimal scaling
+// is exact ("2.3" degrees is 23 tenths, never 22); rates keep six decimals,
+// far finer than a gyro count. Latitude and longitude (7, 8) are 32 bits wide.
+struct FieldSlot {
+    int decimals;
+    int16_t TSimSample::*narrow;
+};
+constexpr FieldSlot kFields[] = {
+    {6, &TSimSample::rate1},
+    {6, &TSimSample::rate2},
+    {6, &TSimSample::rate3},
+    {1, &TSimSample::roll},
+    {1, &TSimSample::pitch},
+    {1, &TSimSample::heading},
+    {7, nullptr},
+    {7, nullptr},
+    {0, &TSimSample::altitude},
+    {0, &TSimSample::value10},
+    {0, &TSimSample::value11},
+    {1, &TSimSample::value12},
+};
+
 bool StoreField(int field, std::string_view text, TSimSample& s) {
-    static constexpr int kDecimals[] = {6, 6, 6, 1, 1, 1, 7, 7, 0, 0, 0, 1};
-    const int decimals = kDecimals[field - 1];
-    const std::optional<int64_t> scaled = ParseScaledDecimal(text, decimals);
+    const FieldSlot& slot = kFields[field - 1];
+    const std::optional<int64_t> scaled = ParseScaledDecimal(text, slot.decimals);
     if (!scaled) return false;
-    const double v = static_cast<double>(*scaled);
-    switch (field) {
-        case 1: s.rate1 = Saturate<int16_t>(std::trunc(v * kGyroCountsPerRadian / 1e6)); break;
-        case 2: s.rate2 = Saturate<int16_t>(std::trunc(v * kGyroCountsPerRadian / 1e6)); break;
-        case 3: s.rate3 = Saturate<int16_t>(std::trunc(v * kGyroCountsPerRadian / 1e6)); break;
-        case 4: s.roll = Saturate<int16_t>(v); break;
-        case 5: s.pitch = Saturate<int16_t>(v); break;
-        case 6: s.heading = Saturate<int16_t>(v); break;
-        case 7: s.latitude = Saturate<int32_t>(v); break;
-        case 8: s.longitude = Saturate<int32_t>(v); break;
-        case 9: s.altitude = Saturate<int16_t>(v); break;
-        case 10: s.value10 = Saturate<int16_t>(v); break;
-        case 11: s.value11 = Saturate<int16_t>(v); break;
-        default: s.value12 = Saturate<int16_t>(v); break;
+    double value = static_cast<double>(*scaled);
+    if (field <= 3) value = std::trunc(value * kGyroCountsPerRadian / 1e6);
+    if (slot.narrow != nullptr) {
+        s.*slot.narrow = Saturate<int16_t>(value);
+    } else {
+        (field == 7 ? s.latitude : s.longitude) = Saturate<int32_t>(value);
     }
     return true;
 }
@@ -61,10 +71,10 @@ double Servo(const TTelemetry& t, int k) { return std::clamp(t.M[k], -1200, 1200
 }  // namespace
 
 bool ParseFlightData(std::string_view text, TSimSample& sample) {
-    constexpr int kFields = 12;
+    constexpr int kLastField = static_cast<int>(std::size(kFields));
     int field = 0;  // field 0 is the marker
     size_t start = 0;
-    for (size_t i = 0; i < text.size() && field <= kFields; ++i) {
+    for (size_t i = 0; i < text.size() && field <= kLastField; ++i) {
         if (text[i] != ',' && text[i] != '\n') continue;
         if (field >= 1 && !StoreField(field, text.substr(start, i - start), sample)) return false;
         ++field;
@@ -104,8 +114,8 @@ void SendSimulatorSensors(TPacketBuilder& b, const TSimSample& s) {
 
 std::string SimReplyLine(const TTelemetry& t) {
     return General3(Servo(t, 0) / 1200) + General3(-Servo(t, 1) / 1200) +
-           General3(Servo(t, 2) / 2400 + 0.5) + General3(Servo(t, 3) / 1200) +
-           Tenths(t.sim_in[0]) + Tenths(t.sim_in[1]) + Tenths(-t.sim_in[2]) + "\n";
+           General3(Servo(t, 2) / 2400 + 0.5) + General3(Servo(t, 3) / 1200) + Tenths(t.sim_in[0]) +
+           Tenths(t.sim_in[1]) + Tenths(-t.sim_in[2]) + "\n";
 }
 
 std::string SimInputText(const TTelemetry& t) { return Tenths(t.sim_in[0]); }

@@ -19,7 +19,7 @@ namespace sky::console {
 // The values of the last flight-data line, in the board's units. They are
 // kept between lines: a line cut short leaves the later fields as they were.
 struct TSimSample {
-    int16_t rate1 = 0, rate2 = 0, rate3 = 0;  // gyro counts (14.375 per degree per second)
+    int16_t rate1 = 0, rate2 = 0, rate3 = 0;   // gyro counts (14.375 per degree per second)
     int16_t roll = 0, pitch = 0, heading = 0;  // tenths of a degree
     int32_t latitude = 0, longitude = 0;       // degrees x 1e7
     int16_t altitude = 0;

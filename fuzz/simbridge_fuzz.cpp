@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     link.telemetry.M = {size > 0 ? data[0] * 20 - 2550 : 0, -1300, 1300, 7};
     sky::console::TSimBridge bridge;
     for (bool enabled : {true, false, true}) {
-        const sky::console::TSimOutcome outcome = bridge.OnDatagram(bytes, enabled, link,
-                                                                   link.builder);
+        const sky::console::TSimOutcome outcome =
+            bridge.OnDatagram(bytes, enabled, link, link.builder);
         if (outcome.reply) {
             const std::string& line = *outcome.reply;
             if (line.empty() || line.back() != '\n' ||

@@ -125,8 +125,8 @@ TEST_F(FlightGearGroupTest, RelayedMissionLineGoesToTheBoardOverUdp) {
     relay[5] = 6;  // land
     SendToStation(relay);
     ASSERT_TRUE(test::ProcessUntil([&] { return !port.bytes.empty(); }));
-    EXPECT_EQ(port.Take(), EncodeFrame(msg::kMissionItemWrite,
-                                       {3, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(port.Take(),
+              EncodeFrame(msg::kMissionItemWrite, {3, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(FlightGearGroupTest, LinkStatusEverySecond) {
@@ -263,20 +263,19 @@ TEST(FlightGearProtocolFile, TwelveFieldsOutSevenIn) {
         }
     }
     ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(out_nodes, (QStringList{"/orientation/roll-rate-degps",
-                                      "/orientation/pitch-rate-degps",
-                                      "/orientation/yaw-rate-degps", "/orientation/roll-deg",
-                                      "/orientation/pitch-deg", "/orientation/heading-deg",
-                                      "/position/latitude-deg", "/position/longitude-deg",
-                                      "/position/altitude-ft", "/velocities/airspeed-kt",
-                                      "/velocities/groundspeed-kt",
-                                      "/velocities/vertical-speed-fps"}));
+    EXPECT_EQ(
+        out_nodes,
+        (QStringList{"/orientation/roll-rate-degps", "/orientation/pitch-rate-degps",
+                     "/orientation/yaw-rate-degps", "/orientation/roll-deg",
+                     "/orientation/pitch-deg", "/orientation/heading-deg", "/position/latitude-deg",
+                     "/position/longitude-deg", "/position/altitude-ft", "/velocities/airspeed-kt",
+                     "/velocities/groundspeed-kt", "/velocities/vertical-speed-fps"}));
     ASSERT_EQ(out_formats.size(), 12);
     EXPECT_TRUE(out_formats[0].startsWith("$FD,%")) << out_formats[0].toStdString();
     EXPECT_EQ(in_nodes, (QStringList{"/controls/flight/aileron", "/controls/flight/elevator",
-                                     "/controls/engines/engine/throttle",
-                                     "/controls/flight/rudder", "/controls/flight/flaps",
-                                     "/controls/gear/gear-down", "/controls/gear/brake-parking"}));
+                                     "/controls/engines/engine/throttle", "/controls/flight/rudder",
+                                     "/controls/flight/flaps", "/controls/gear/gear-down",
+                                     "/controls/gear/brake-parking"}));
     EXPECT_EQ(separators["output/var_separator"], ",");
     EXPECT_EQ(separators["output/line_separator"], "newline");
     EXPECT_EQ(separators["input/var_separator"], ";");

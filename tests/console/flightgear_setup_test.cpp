@@ -71,7 +71,8 @@ TEST(FlightGearInstall, CopiesTheProtocolFileOverAnOlderOne) {
     ASSERT_TRUE(InstallProtocol(RedistFolder().string(), data.string(), &error)) << error;
     EXPECT_EQ(ReadText(target), ReadText(RedistFolder() / "talvane_sim.xml"));
     // Nothing but the file itself is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(data / "Protocol"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(data / "Protocol"), fs::directory_iterator()),
+              1);
 }
 
 TEST(FlightGearInstall, FailuresLeaveTheFolderAsItWas) {
@@ -122,8 +123,8 @@ TEST(FlightGearLaunch, ProfileLinesAfterTheDataFolder) {
         "  # indented note\n"
         "--generic=socket,out,25,127.0.0.1,5402,udp,talvane_sim";
     const std::vector<std::string> expected = {
-        "--fg-root=/usr/share/games/flightgear/", "--aircraft=Rascal110-JSBSim",
-        "--timeofday=noon", "--generic=socket,out,25,127.0.0.1,5402,udp,talvane_sim"};
+        "--fg-root=/usr/share/games/flightgear/", "--aircraft=Rascal110-JSBSim", "--timeofday=noon",
+        "--generic=socket,out,25,127.0.0.1,5402,udp,talvane_sim"};
     EXPECT_EQ(FlightGearArguments(profile, "/usr/share/games/flightgear/"), expected);
     EXPECT_EQ(FlightGearArguments("", "/fg"), std::vector<std::string>{"--fg-root=/fg"});
 }
@@ -143,8 +144,9 @@ TEST(FlightGearLaunch, TheShippedProfileStartsBothStreamsAndTheAircraft) {
     for (const std::string& a : arguments) {
         if (a.rfind("--generic=", 0) != 0) continue;
         const bool out = a.find(",out,") != std::string::npos;
-        EXPECT_NE(a.find(out ? ",127.0.0.1,5402,udp,talvane_sim" : ",127.0.0.1,5403,udp,talvane_sim"),
-                  std::string::npos)
+        EXPECT_NE(
+            a.find(out ? ",127.0.0.1,5402,udp,talvane_sim" : ",127.0.0.1,5403,udp,talvane_sim"),
+            std::string::npos)
             << a;
     }
     EXPECT_FALSE(ReadLauncherProfile("/nonexistent", &profile, &error));

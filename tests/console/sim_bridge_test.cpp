@@ -81,7 +81,8 @@ TEST_F(SimBridgeTest, PitchAndYawRatesGoToTheBoardWithTheirSignsTurned) {
     Feed("$FD,0,0.1,-0.2,0,0,0,0,0,0,0,0,0\n");
     Feed("$FD,0,0.1,-0.2,0,0,0,0,0,0,0,0,0\n");
     const Bytes frames = port.Take();
-    const Bytes first = EncodeFrame(msg::kSimSensors1, {0, 0, 0xFF, 0xAE, 0, 164, 0, 0, 0, 0, 0, 0});
+    const Bytes first =
+        EncodeFrame(msg::kSimSensors1, {0, 0, 0xFF, 0xAE, 0, 164, 0, 0, 0, 0, 0, 0});
     ASSERT_GE(frames.size(), first.size());
     EXPECT_EQ(Bytes(frames.begin(), frames.begin() + first.size()), first);  // -82 and +164
 }
@@ -229,10 +230,9 @@ Bytes RelayDatagramBytes(uint8_t type, uint8_t index) {
     // Marker, a spare byte, type, index, then the mission line as stored in
     // files: command 0, jump 0, two spare bytes, p1 = -33.5e7 (lat),
     // p2 = -70.25e7 (lon), p3 = 50 (alt), p4 = -2, all little-endian.
-    return {'$', 'M', 'P', type, index, 0, 0, 0, 0,
-            0x40, 0x4E, 0x08, 0xEC,  // -335000000
-            0x60, 0xB3, 0x20, 0xD6,  // -702500000
-            50, 0, 0xFE, 0xFF};
+    return {'$',  'M',  'P',  type, index, 0, 0, 0, 0, 0x40, 0x4E, 0x08, 0xEC,  // -335000000
+            0x60, 0xB3, 0x20, 0xD6,                                             // -702500000
+            50,   0,    0xFE, 0xFF};
 }
 
 TEST_F(SimBridgeTest, RelayedMissionLineIsTheMissionWriteMessage) {
@@ -242,9 +242,9 @@ TEST_F(SimBridgeTest, RelayedMissionLineIsTheMissionWriteMessage) {
     const TSimOutcome outcome = bridge.OnDatagram(datagram, /*enabled=*/false, link, builder);
     EXPECT_EQ(outcome.kind, SimDatagram::relay);
     EXPECT_FALSE(outcome.reply);
-    const Bytes expected = EncodeFrame(
-        msg::kMissionItemWrite,
-        {3, 0, 0, 0xEC, 0x08, 0x4E, 0x40, 0xD6, 0x20, 0xB3, 0x60, 0, 50, 0xFF, 0xFE});
+    const Bytes expected =
+        EncodeFrame(msg::kMissionItemWrite,
+                    {3, 0, 0, 0xEC, 0x08, 0x4E, 0x40, 0xD6, 0x20, 0xB3, 0x60, 0, 50, 0xFF, 0xFE});
     EXPECT_EQ(port.Take(), expected);
     EXPECT_EQ(bridge.fd_count(), 0);
 }

@@ -6,13 +6,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
-#include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QXmlStreamReader>
@@ -230,7 +230,8 @@ TEST_F(StationSimTest, FlightGearLinesDriveTheBoardAndItsRepliesComeBack) {
         return t.att_extra == 0 && t.roll == 305 && t.pitch == -125 && t.yaw == 1234;
     };
     ASSERT_TRUE(test::ProcessUntil([&] {
-        while (flightgear.hasPendingDatagrams()) replies.append(flightgear.receiveDatagram().data());
+        while (flightgear.hasPendingDatagrams())
+            replies.append(flightgear.receiveDatagram().data());
         if (!pace.isValid() || pace.elapsed() >= 40) {  // 25 lines a second
             flightgear.writeDatagram(line, QHostAddress(QHostAddress::LocalHost),
                                      fg.UDPsimRx->port());
@@ -239,7 +240,8 @@ TEST_F(StationSimTest, FlightGearLinesDriveTheBoardAndItsRepliesComeBack) {
         }
         return board_follows() && replies.contains(expected_reply) &&
                fg.fg_status->text().startsWith("Link ");
-    })) << "sent " << sent << ", replies " << replies.size() << ", last "
+    })) << "sent "
+        << sent << ", replies " << replies.size() << ", last "
         << (replies.isEmpty() ? "-" : replies.last().toStdString()) << ", attitude " << t.roll
         << " " << t.pitch << " " << t.yaw << " " << t.att_extra;
     EXPECT_EQ(form.telemetry->Label1->text(), "30.5");
