@@ -57,8 +57,9 @@ void TForm1::Build(QWidget* gcs_link_group) {
     compass = new CompassGroup(link_, this);
     navigation = new NavigationGroup(link_, this);
     measurements = new MeasurementsGroup(link_, this);
-    joystick = new JoystickGroup(this);
-    flightgear = new FlightGearGroup(this);
+    joystick = new JoystickGroup(link_, this);
+    flightgear = new FlightGearGroup(link_, dialogs_, this);
+    flightgear->SetAttitudeChanged([this] { OnTelemetry(msg::kAttitude); });
 
     CheckBox5 = MakeCheckBox(this, "CheckBox5", "Restore defaults?");
     Button6 = MakeButton(this, "Button6", "RESTORE DEFAULTS");
@@ -122,6 +123,7 @@ QWidget* TForm1::BuildLinkColumn(QWidget* gcs_link_group) {
     firmware->addWidget(Button7, 1, 0);
     firmware->addWidget(local_upd, 1, 1);
     firmware->addWidget(Label18, 1, 2);
+    flightgear->SetSimInputLabel(Label18);
     firmware->setColumnStretch(2, 1);
     layout->addLayout(firmware);
     return column;
@@ -239,11 +241,13 @@ void TForm1::OnModelNames(Payload names) { board_config->OnModelNames(names); }
 void TForm1::StartTimers() {
     Timer1->start();
     Timer2->start();
+    joystick->Timer3->start();
 }
 
 void TForm1::StopTimers() {
     Timer1->stop();
     Timer2->stop();
+    joystick->Timer3->stop();
 }
 
 void TForm1::ConnectionChanged(bool connected) {
