@@ -185,6 +185,9 @@ void BoardCore::Handle(uint8_t type, std::span<const uint8_t> p) {
         case msg::kRatePower:
             if (!p.empty()) SetRate(type, p[0]);
             return;
+        case msg::kJoystick:
+            flight_.OnJoystick(p);
+            return;
         case msg::kSimSensors1:
         case msg::kSimSensors2:
         case msg::kSimSensors3:

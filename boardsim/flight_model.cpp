@@ -92,6 +92,15 @@ void FlightModel::OnSimulatorData(uint8_t type, std::span<const uint8_t> p) {
     UpdateReport();
 }
 
+void FlightModel::OnJoystick(std::span<const uint8_t> p) {
+    if (p.size() < 8) return;
+    ByteReader r(p);
+    for (int16_t& channel : joystick_.channels) channel = static_cast<int16_t>(r.U16BE() - 3000);
+    joystick_.active = true;
+    joystick_.last_ms = clock_ms_;
+    UpdateReport();
+}
+
 double FlightModel::DistanceToTarget() const {
     return std::hypot(target_.north - north_, target_.east - east_);
 }
@@ -129,6 +138,9 @@ void FlightModel::Step(uint32_t dt_ms, const BoardStore& store) {
     settings_ = store.Flight();
     clock_ms_ += dt_ms;
     if (sim_.active && clock_ms_ - sim_.last_ms > kSimulatorTimeoutMs) sim_.active = false;
+    if (joystick_.active && clock_ms_ - joystick_.last_ms > kSimulatorTimeoutMs) {
+        joystick_.active = false;
+    }
     const double dt = dt_ms / 1000.0;
     const double cruise = std::max(5.0, settings_.target_speed_kmh / 3.6);
 
@@ -288,6 +300,8 @@ void FlightModel::UpdateReport() {
     s.target_lat = home_lat_ + (auto_mode ? target_.north / kMetresPerDegree : 0);
     s.target_lon = home_lon_ + (auto_mode ? target_.east / metres_per_lon : 0);
     s.simulated = sim_.active;
+    s.sticks.reset();
+    if (joystick_.active) s.sticks = joystick_.channels;
     if (sim_.active) {
         s.roll = sim_.roll / 10.0;
         s.pitch = sim_.pitch / 10.0;

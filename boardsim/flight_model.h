@@ -2,10 +2,13 @@
 // The board's idea of its flight: armed, it circles its home at the safe
 // altitude, returns home, or flies the stored mission in AUTO; disarmed it
 // comes down and sits at home. A simulator in the loop (messages 17, 18 and
-// 19) overrides attitude and position while its data keeps coming.
+// 19) overrides attitude and position while its data keeps coming; the
+// station's joystick (message 16) stands in for the first four radio
+// channels in the same way.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "boardsim/board_store.h"
@@ -33,6 +36,8 @@ struct FlightState {
     double turn_rate = 0;                     // degrees per second
     double throttle = 0;                      // 0..1
     double vbat1 = 0, vbat2 = 0, current = 0, mah = 0;
+    // Radio channels 1-4 (-1200..1200) from the station's joystick, while it sends.
+    std::optional<std::array<int16_t, 4>> sticks;
     int rssi = 0;
     uint8_t fix = 0, sats = 0, hdop = 0;
     int temperature = 0;
@@ -52,6 +57,8 @@ public:
     // Messages 17, 18 and 19 of a simulator in the loop.
     void OnSimulatorData(uint8_t type, std::span<const uint8_t> p);
     bool simulator_active() const { return sim_.active; }
+    // Message 16: roll, pitch, throttle and yaw channels from the station's joystick.
+    void OnJoystick(std::span<const uint8_t> p);
 
     const FlightState& state() const { return state_; }
     uint32_t clock_ms() const { return clock_ms_; }
@@ -64,6 +71,11 @@ private:
         uint8_t fix = 0, sats = 0;
         int32_t lat = 0, lon = 0;  // degrees x 1e7
         int16_t gps_altitude = 0, baro_altitude = 0, airspeed = 0;
+    };
+    struct JoystickData {
+        bool active = false;
+        uint32_t last_ms = 0;
+        std::array<int16_t, 4> channels{};
     };
     struct Target {
         double north = 0, east = 0, altitude = 0;
@@ -95,6 +107,7 @@ private:
     uint32_t delay_until_ms_ = 0;
     Target target_;
     SimulatorData sim_;
+    JoystickData joystick_;
     FlightState state_;
 };
 

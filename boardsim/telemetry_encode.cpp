@@ -10,7 +10,6 @@
 namespace sky::sim {
 namespace {
 
-
 int16_t Clamp16(double v, double limit) {
     return static_cast<int16_t>(std::clamp(v, -limit, limit));
 }
@@ -21,14 +20,19 @@ void PutChannels(const std::array<int16_t, 8>& values, PayloadBuffer& out) {
 }
 
 std::array<int16_t, 8> RadioInputs(const FlightState& s) {
-    return {Clamp16(s.roll * 10, 1200),
-            Clamp16(-s.pitch * 10, 1200),
-            Clamp16(-1200 + 2400 * s.throttle, 1200),
-            Clamp16(s.turn_rate * 20, 1200),
-            static_cast<int16_t>(-1000 + 300 * s.mode),
-            0,
-            0,
-            0};
+    std::array<int16_t, 8> in = {Clamp16(s.roll * 10, 1200),
+                                 Clamp16(-s.pitch * 10, 1200),
+                                 Clamp16(-1200 + 2400 * s.throttle, 1200),
+                                 Clamp16(s.turn_rate * 20, 1200),
+                                 static_cast<int16_t>(-1000 + 300 * s.mode),
+                                 0,
+                                 0,
+                                 0};
+    // The station's joystick replaces the transmitter's sticks.
+    if (s.sticks) {
+        for (size_t k = 0; k < s.sticks->size(); ++k) in[k] = Clamp16((*s.sticks)[k], 1200);
+    }
+    return in;
 }
 
 // Aileron, elevator, throttle and rudder. With a simulator in the loop they

@@ -52,7 +52,7 @@ void TForm1::LoadSettings(SettingsAccess& s) {
     LoadPosition(s, "Roll trim", joystick->jrolltrim);
     LoadPosition(s, "Pitch trim", joystick->jpitchtrim);
     LoadPosition(s, "Yaw trim", joystick->jyawtrim);
-    flightgear->ApplyPath(QString::fromStdString(s.LoadText("FG_PATH", ".\\")));
+    flightgear->LoadPath(s);
     logfile_num = s.LoadInt("Logfile_num", 1);
     const TLatLon home = LoadMapHome(s);
     link_.telemetry.home_lat = home.lat;

@@ -1,6 +1,7 @@
 #include "console/dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace sky::console {
@@ -11,6 +12,14 @@ void MessageBoxDialogs::Warning(const QString& text) {
 
 void MessageBoxDialogs::Error(const QString& text) {
     QMessageBox::critical(parent_, QApplication::applicationName(), text);
+}
+
+void MessageBoxDialogs::Information(const QString& text) {
+    QMessageBox::information(parent_, QApplication::applicationName(), text);
+}
+
+QString MessageBoxDialogs::ChooseFolder(const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent_, title, start);
 }
 
 bool MessageBoxDialogs::Confirm(const QString& title, const QString& text) {

@@ -4,6 +4,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include "console/joystick_calibration.h"
 #include "console/widget_helpers.h"
 #include "platform/gauge_widget.h"
 
@@ -28,7 +29,8 @@ TGauge* MakeAxisBar(QWidget* parent, const char* name) {
 
 }  // namespace
 
-JoystickGroup::JoystickGroup(QWidget* parent) : QGroupBox("Joystick Control", parent) {
+JoystickGroup::JoystickGroup(TLink& link, QWidget* parent)
+    : QGroupBox("Joystick Control", parent), link_(link) {
     setObjectName("GroupBox3");
     auto* grid = new QGridLayout(this);
     CheckBox6 = MakeCheckBox(this, "CheckBox6", "Enabled");
@@ -90,13 +92,52 @@ JoystickGroup::JoystickGroup(QWidget* parent) : QGroupBox("Joystick Control", pa
     axes->addWidget(new QLabel("Rev", this), 3, 0, 1, 4, Qt::AlignHCenter);
     grid->addLayout(axes, 0, 3, 5, 1);
 
+    calibration_ = new JoystickCalibration(*source_, this);
     connect(ComboBox5, &QComboBox::currentIndexChanged, this, [this] { ComboBox5Change(); });
+    connect(Timer3, &QTimer::timeout, this, [this] { Timer3Timer(); });
+    connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
+}
+
+JoystickGroup::~JoystickGroup() = default;
+
+void JoystickGroup::SetSource(JoystickSource* source) {
+    source_ = source != nullptr ? source : &no_joysticks_;
+    calibration_->SetSource(*source_);
 }
 
 void JoystickGroup::ComboBox5Change() {
-    static constexpr int kIntervals[] = {500, 200, 100, 50};
-    int index = ComboBox5->currentIndex();
-    if (index >= 0 && index < 4) Timer3->setInterval(kIntervals[index]);
+    if (const std::optional<int> interval = JoystickPollInterval(ComboBox5->currentIndex())) {
+        Timer3->setInterval(*interval);
+    }
 }
+
+TJoystickSettings JoystickGroup::Settings() const {
+    TJoystickSettings s;
+    s.expo_index = ComboBox3->currentIndex();
+    s.roll_reverse = jrollrev->isChecked();
+    s.pitch_reverse = jpitchrev->isChecked();
+    s.yaw_reverse = jyawrev->isChecked();
+    s.throttle_reverse = jthrrev->isChecked();
+    s.roll_trim = jrolltrim->value();
+    s.pitch_trim = jpitchtrim->value();
+    s.yaw_trim = jyawtrim->value();
+    return s;
+}
+
+int JoystickGroup::JoystickIndex() const { return std::max(ComboBox4->currentIndex(), 0); }
+
+void JoystickGroup::Timer3Timer() {
+    const TJoystickTick tick =
+        poller_.Tick(*source_, JoystickIndex(), Settings(), CheckBox6->isChecked(),
+                     link_.flags.connected, link_.builder);
+    if (tick.status) jstatus->setText(QString::fromStdString(*tick.status));
+    if (!tick.frame) return;
+    jrollbar->SetProgress(tick.frame->roll_bar);
+    jpitchbar->SetProgress(tick.frame->pitch_bar);
+    jyawbar->SetProgress(tick.frame->yaw_bar);
+    jthrbar->SetProgress(tick.frame->throttle_bar);
+}
+
+void JoystickGroup::Button8Click() { calibration_->Open(JoystickIndex()); }
 
 }  // namespace sky::console

@@ -1,9 +1,12 @@
 #pragma once
-// "Joystick Control": the controls and saved choices of the joystick stand-in
-// for the radio. Polling and sending come with the joystick driver.
+// "Joystick Control": the joystick standing in for the radio. Timer3 polls
+// the chosen stick, the bars show the shaped axes and, while "Enabled" is
+// ticked, they go to the board as message 16.
 
 #include <QGroupBox>
-#include <array>
+
+#include "console/joystick_control.h"
+#include "link/link.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,13 +21,26 @@ class TGauge;
 
 namespace sky::console {
 
+class JoystickCalibration;
 
 class JoystickGroup : public QGroupBox {
 public:
-    explicit JoystickGroup(QWidget* parent = nullptr);
+    explicit JoystickGroup(TLink& link, QWidget* parent = nullptr);
+    ~JoystickGroup() override;
+
+    // The system's joysticks; without a source there are none.
+    void SetSource(JoystickSource* source);
 
     // Poll interval of the update-rate item: 500, 200, 100 or 50 ms.
     void ComboBox5Change();
+    // One poll: status, bars and, when enabled, message 16.
+    void Timer3Timer();
+    // "Calibrate": the window with the chosen stick's raw axes and ranges.
+    void Button8Click();
+
+    TJoystickSettings Settings() const;
+    int JoystickIndex() const;
+    JoystickCalibration& calibration() { return *calibration_; }
 
     QCheckBox* CheckBox6;  // Enabled
     QLabel* jstatus;
@@ -44,6 +60,20 @@ public:
     TGauge* jyawbar;
     QPushButton* Button8;  // Calibrate
     QTimer* Timer3;
+
+private:
+    // The source when the program has no joystick driver.
+    class NoJoysticks : public JoystickSource {
+    public:
+        std::vector<std::string> Names() override { return {}; }
+        bool Read(int, TJoyPosition&) override { return false; }
+    };
+
+    TLink& link_;
+    NoJoysticks no_joysticks_;
+    JoystickSource* source_ = &no_joysticks_;
+    TJoystickPoller poller_;
+    JoystickCalibration* calibration_;
 };
 
 }  // namespace sky::console

@@ -58,8 +58,9 @@ void TForm1::Build(QWidget* gcs_link_group) {
     compass = new CompassGroup(link_, this);
     navigation = new NavigationGroup(link_, this);
     measurements = new MeasurementsGroup(link_, this);
-    joystick = new JoystickGroup(this);
-    flightgear = new FlightGearGroup(this);
+    joystick = new JoystickGroup(link_, this);
+    flightgear = new FlightGearGroup(link_, dialogs_, this);
+    flightgear->SetAttitudeChanged([this] { OnTelemetry(msg::kAttitude); });
 
     CheckBox5 = MakeCheckBox(this, "CheckBox5", "Restore defaults?");
     Button6 = MakeButton(this, "Button6", "RESTORE DEFAULTS");
@@ -120,6 +121,7 @@ QWidget* TForm1::BuildLinkColumn(QWidget* gcs_link_group) {
     Label18 = firmware->Label18;
     Button7 = firmware->Button7;
     local_upd = firmware->local_upd;
+    flightgear->SetSimInputLabel(Label18);
     layout->addWidget(firmware);
     return column;
 }
@@ -238,11 +240,13 @@ void TForm1::OnModelNames(Payload names) { board_config->OnModelNames(names); }
 void TForm1::StartTimers() {
     Timer1->start();
     Timer2->start();
+    joystick->Timer3->start();
 }
 
 void TForm1::StopTimers() {
     Timer1->stop();
     Timer2->stop();
+    joystick->Timer3->stop();
 }
 
 void TForm1::ConnectionChanged(bool connected) {

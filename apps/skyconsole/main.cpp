@@ -11,6 +11,7 @@
 #include "base/suite_version.h"
 #include "boardsim/sim_port.h"
 #include "platform/port_discovery.h"
+#include "platform/sdl_joysticks.h"
 #include "platform/serial_port.h"
 #include "platform/single_instance.h"
 #include "platform/suite_folders.h"
@@ -74,8 +75,11 @@ int RunStation(StationApplication& app) {
     }
 
     const sky::SuiteFolders folders = sky::EnterSuiteFolders();
+    sky::SdlJoysticks joysticks;
     sky::console::StationServices services;
     services.image_folder = QDir(folders.share).filePath(QStringLiteral("img"));
+    services.plugin_folder = QDir(folders.share).filePath(QStringLiteral("redist"));
+    services.joysticks = &joysticks;
     services.open_port = OpenLinkPort;
     services.open_nmea_port = OpenNmeaPort;
     services.list_ports = sky::DiscoverLinkPorts;

@@ -33,6 +33,8 @@ Station::Station(StationServices services, QObject* parent)
     hooks.map_home_loaded = [this] { mission_->OpenOnHome(); };
     form1_ = std::make_unique<TForm1>(link_, board_codes_, link_group_, std::move(hooks));
     gcs_link_.supervisor().SetRateSource([this] { return form1_->RateItems(); });
+    form1_->joystick->SetSource(services_.joysticks);
+    form1_->flightgear->SetPluginFolder(services_.plugin_folder);
 
     // The other windows, created hidden in their order; the main window owns them.
     mission_ = new TForm2(
@@ -108,6 +110,12 @@ void Station::FormShow() {
     QLocale::setDefault(QLocale::c());  // "." as the decimal separator everywhere
     link_group_->RefreshPortList();     // also lists the NMEA output's ports
     link_group_->ComboBox1->setCurrentIndex(0);
+    QString udp_error;
+    if (!form1_->flightgear->Listen(services_.sim_rx_port, services_.sim_tx_port, &udp_error)) {
+        const QString text =
+            QStringLiteral("The FlightGear simulator link is not available: %1.").arg(udp_error);
+        Later([this, text] { services_.show_message(text); });
+    }
     form1_->LoadHorizonImages(services_.image_folder);
     board_codes_ = LoadBoardCodes(store_);
     form1_->LoadSettings(store_);
@@ -120,6 +128,7 @@ void Station::FormClose() {
     if (closed_) return;
     closed_ = true;
     gcs_link_.Disconnect(/*purge_first=*/true);
+    form1_->flightgear->fg_enabled->setChecked(false);
     form1_->StopTimers();
     mission_->timer().stop();
     form1_->logfile_num = recorder_.log_number();

@@ -9,6 +9,8 @@
 
 #include "console/gcs_link.h"
 #include "console/gcs_link_group.h"
+#include "console/joystick_source.h"
+#include "console/sim_bridge.h"
 #include "console/tform1.h"
 #include "flightlog/log_recorder.h"
 #include "link/link.h"
@@ -32,6 +34,12 @@ struct StationServices {
     std::string store_path = SettingsStore::kDefaultFile;
     std::string log_folder = ".";  // where flight logs are recorded
     QString image_folder = QStringLiteral("img");
+    QString plugin_folder = QStringLiteral("redist");  // the simulator plug-in files
+    // The simulator bridge: flight data in on 127.0.0.1:sim_rx_port (0 picks
+    // a free port), replies out to 127.0.0.1:sim_tx_port.
+    uint16_t sim_rx_port = simbridge::kFlightDataPort;
+    uint16_t sim_tx_port = simbridge::kReplyPort;
+    JoystickSource* joysticks = nullptr;  // null: no joystick driver
 };
 
 class Station : public QObject, private LinkEvents {
@@ -42,11 +50,12 @@ public:
 
     // Shows the main window; its first show runs FormShow.
     void Start();
-    // First show: open the store, build the port lists, load the horizon
-    // images, set the caption, load the console settings, start the timers.
+    // First show: open the store, build the port lists, start the simulator
+    // bridge's receiver, load the horizon images, set the caption, load the
+    // console settings, start the timers.
     void FormShow();
-    // Close: purge and close the port, stop the timers, save the console
-    // settings, close the store.
+    // Close: purge and close the port, end the simulation, stop the timers,
+    // save the console settings, close the store.
     void FormClose();
 
     TLink& link() { return link_; }

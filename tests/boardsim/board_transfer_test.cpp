@@ -2,6 +2,8 @@
 // simulator in the loop and injected faults, as the station sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -334,6 +336,21 @@ TEST(BoardSimulatorInTheLoop, ReportsWhatTheSimulatorSends) {
     // Without simulator data for a while the board flies its own pattern.
     s.Advance(3000);
     EXPECT_NE(s.link.telemetry.lat, 55.0f);
+}
+
+TEST(BoardSimulatorInTheLoop, JoystickChannelsShowAsRadioInputs) {
+    Station s;
+    s.Send(msg::kRateRadioInputs, {0});
+    // Full right roll, centred pitch and yaw, idle throttle.
+    s.Send(msg::kJoystick, {0x10, 0x67, 0x0B, 0xB8, 0x07, 0x08, 0x0B, 0xB8});
+    s.Advance(200);
+    const std::array<int32_t, 4> sticks{1199, 0, -1200, 0};
+    EXPECT_TRUE(std::equal(sticks.begin(), sticks.end(), s.link.telemetry.RC.begin()));
+    // A short message changes nothing; without the joystick the flight's
+    // own inputs come back (it flies with some throttle).
+    s.Send(msg::kJoystick, {0x0B, 0xB8});
+    s.Advance(2000);
+    EXPECT_GT(s.link.telemetry.RC[2], -1200);
 }
 
 TEST(BoardFaults, InjectedFaultsReachTheStation) {

@@ -22,10 +22,14 @@ public:
     std::vector<QString> warnings;
     std::vector<QString> errors;
     std::vector<QString> confirmations;
+    std::vector<QString> notes;
     bool answer_ok = true;
+    QString folder;  // what the folder chooser answers (empty: cancelled)
 
     void Warning(const QString& text) override { warnings.push_back(text); }
     void Error(const QString& text) override { errors.push_back(text); }
+    void Information(const QString& text) override { notes.push_back(text); }
+    QString ChooseFolder(const QString&, const QString&) override { return folder; }
     bool Confirm(const QString& title, const QString& text) override {
         confirmations.push_back(title + "|" + text);
         return answer_ok;

@@ -1,8 +1,11 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "console/joystick_group.h"
@@ -74,15 +77,25 @@ TEST_F(ConsoleTest, LoadingSelectsWithoutSendingAndToleratesBadIndexes) {
 }
 
 TEST_F(ConsoleTest, FlightGearButtonsFollowTheStoredPath) {
-    const std::pair<const char*, bool> cases[] = {{"C:\\Games\\flightgear\\", false},
-                                                  {"C:\\Program Files\\FlightGear\\", true},
-                                                  {".\\", false}};
-    for (auto [path, offered] : cases) {
-        settings.texts["FG_PATH"] = path;
+    // A FlightGear data folder is known by what it holds, not by its name.
+    QTemporaryDir temp;
+    const QString data = temp.filePath("flightgear");
+    QDir().mkpath(data + "/Protocol");
+    QFile version(data + "/version");
+    ASSERT_TRUE(version.open(QIODevice::WriteOnly));
+    version.close();
+    const QString named = temp.filePath("FlightGear");
+    QDir().mkpath(named);
+    const std::pair<QString, bool> cases[] = {{data + "/", true},
+                                              {named + "/", false},
+                                              {"C:\\Program Files\\FlightGear\\", false},
+                                              {".\\", false}};
+    for (const auto& [path, offered] : cases) {
+        settings.texts["FG_PATH"] = path.toStdString();
         form.LoadSettings(settings);
         EXPECT_EQ(Find<QLineEdit>("fg_path")->text(), path);
-        EXPECT_EQ(Find<QPushButton>("Button12")->isEnabled(), offered) << path;
-        EXPECT_EQ(Find<QPushButton>("Button13")->isEnabled(), offered) << path;
+        EXPECT_EQ(Find<QPushButton>("Button12")->isEnabled(), offered) << path.toStdString();
+        EXPECT_EQ(Find<QPushButton>("Button13")->isEnabled(), offered) << path.toStdString();
     }
 }
 

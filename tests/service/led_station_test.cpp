@@ -28,6 +28,7 @@ TEST(LedStation, ButtonOpensTheWindowWithTheBoardsProgram) {
     services.store_path = folder.filePath("tq_data").toStdString();
     services.log_folder = folder.path().toStdString();
     services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
+    services.sim_rx_port = 0;  // any free port: tests run side by side
     Station station(std::move(services));
     station.Start();
     station.link_group().Button1->click();

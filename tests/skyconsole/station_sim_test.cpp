@@ -4,23 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkDatagram>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <filesystem>
 
 #include "apps/skyconsole/station.h"
 #include "boardsim/sim_port.h"
+#include "console/flightgear_group.h"
 #include "console/navigation_group.h"
 #include "console/telemetry_panel.h"
 #include "flightlog/recorder_window.h"
 #include "platform/port_discovery.h"
+#include "platform/udp_socket.h"
 #include "tests/console/gcs_link_fixture.h"
 #include "tests/mission/mission_form_driver.h"
 #include "tracecaster/convert_log.h"
@@ -54,6 +60,7 @@ protected:
         services.store_path = folder.filePath("tq_data").toStdString();
         services.log_folder = folder.path().toStdString();
         services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
+        services.sim_rx_port = 0;  // any free port: tests run side by side
         station = std::make_unique<Station>(std::move(services));
         station->Start();
     }
@@ -191,6 +198,58 @@ TEST_F(StationSimTest, RecordReplayAndConvertTheFlight) {
         EXPECT_TRUE(NearHome(lon_lat_alt[1].toDouble(), lon_lat_alt[0].toDouble()))
             << point.toStdString();
     }
+}
+
+// FlightGear played by a socket on 127.0.0.1: its flight-data lines, paced as
+// FlightGear sends them, reach the simulated board through the bridge; the
+// board reports the simulator's attitude as its own, and its control
+// positions come back as replies.
+TEST_F(StationSimTest, FlightGearLinesDriveTheBoardAndItsRepliesComeBack) {
+    ConnectAndArm();
+    TForm1& form = station->main_window();
+    FlightGearGroup& fg = *form.flightgear;
+    QUdpSocket flightgear;
+    ASSERT_TRUE(flightgear.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QString error;
+    ASSERT_TRUE(fg.Listen(0, flightgear.localPort(), &error)) << error.toStdString();
+    fg.fg_enabled->setChecked(true);
+
+    // Roll 30.5, pitch -12.5, heading 123.4, at 120 m (30 m below the board's home).
+    const QByteArray line = "$FD,0.1,0,0,30.5,-12.5,123.4,55.75,37.62,120,60,58,0.5\n";
+    // The board banks towards 20 degrees and holds the nose 3 degrees up:
+    // aileron (20 - 30.5) x 20, elevator (-12.5 - 3) x 20, throttle 600; and
+    // low down it wants flaps and gear.
+    const QByteArray expected_reply = "-0.175;0.258;0.75;0;0.5;1.0;0.0;\n";
+    const TTelemetry& t = station->link().telemetry;
+    QElapsedTimer pace;
+    QList<QByteArray> replies;
+    int sent = 0;
+    // The board's own attitude report (32) carries the extra value 0, the
+    // bridge's copy 300: this waits for the board's.
+    auto board_follows = [&] {
+        return t.att_extra == 0 && t.roll == 305 && t.pitch == -125 && t.yaw == 1234;
+    };
+    ASSERT_TRUE(test::ProcessUntil([&] {
+        while (flightgear.hasPendingDatagrams())
+            replies.append(flightgear.receiveDatagram().data());
+        if (!pace.isValid() || pace.elapsed() >= 40) {  // 25 lines a second
+            flightgear.writeDatagram(line, QHostAddress(QHostAddress::LocalHost),
+                                     fg.UDPsimRx->port());
+            ++sent;
+            pace.start();
+        }
+        return board_follows() && replies.contains(expected_reply) &&
+               fg.fg_status->text().startsWith("Link ");
+    })) << "sent "
+        << sent << ", replies " << replies.size() << ", last "
+        << (replies.isEmpty() ? "-" : replies.last().toStdString()) << ", attitude " << t.roll
+        << " " << t.pitch << " " << t.yaw << " " << t.att_extra;
+    EXPECT_EQ(form.telemetry->Label1->text(), "30.5");
+    EXPECT_EQ(form.telemetry->Label2->text(), "-12.5");
+    EXPECT_EQ(form.telemetry->Label3->text(), "123.4");
+    EXPECT_EQ(form.Label18->text(), "0.5;");
+    EXPECT_LE(replies.size(), sent);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
 }
 
 class MissionWindowSimTest : public StationSimTest, protected test::MissionFormDriver {

@@ -10,11 +10,15 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "console/flightgear_group.h"
+#include "console/joystick_group.h"
+#include "platform/udp_socket.h"
 #include "tests/console/gcs_link_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/without_root.h"
@@ -31,6 +35,7 @@ protected:
         services.show_message = [this](const QString& text) { messages.append(text); };
         services.store_path = store_path;
         services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
+        services.sim_rx_port = 0;  // any free port: tests run side by side
         return services;
     }
 
@@ -52,16 +57,39 @@ TEST_F(StationTest, FirstShowOpensTheStoreListsThePortsAndStartsTheTimers) {
     EXPECT_EQ(station.main_window().Timer1->interval(), 1000);
     EXPECT_TRUE(station.main_window().Timer2->isActive());
     EXPECT_EQ(station.main_window().Timer2->interval(), 100);
+    EXPECT_TRUE(station.main_window().joystick->Timer3->isActive());
+    EXPECT_EQ(station.main_window().joystick->Timer3->interval(), 100);
+    EXPECT_TRUE(station.main_window().flightgear->UDPsimRx->IsListening());
     EXPECT_EQ(station.board_codes(), BoardCodes{});
     EXPECT_EQ(station.store().LoadInt(kRestoreDefaultsCodeKey, 0),
               static_cast<int32_t>(kDefaultRestoreDefaultsCode));
     QCoreApplication::processEvents();
     EXPECT_TRUE(messages.isEmpty());
 
+    station.main_window().flightgear->fg_enabled->setChecked(true);
     station.main_window().close();
     EXPECT_FALSE(station.store().IsOpen());
     EXPECT_FALSE(station.main_window().Timer1->isActive());
     EXPECT_FALSE(station.main_window().Timer2->isActive());
+    EXPECT_FALSE(station.main_window().joystick->Timer3->isActive());
+    EXPECT_FALSE(station.main_window().flightgear->fg_enabled->isChecked());
+}
+
+TEST_F(StationTest, ABusySimulatorPortIsReportedAndTheStationRuns) {
+    QUdpSocket other;  // another program on the port
+    ASSERT_TRUE(other.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    StationServices services = Services(folder.filePath("tq_data").toStdString());
+    services.sim_rx_port = other.localPort();
+    Station station(std::move(services));
+    station.Start();
+    ASSERT_TRUE(test::ProcessUntil([&] { return !messages.isEmpty(); }));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(
+        QString("The FlightGear simulator link is not available: cannot listen on 127.0.0.1:%1: ")
+            .arg(other.localPort())))
+        << messages[0].toStdString();
+    EXPECT_TRUE(station.main_window().Timer1->isActive());
+    station.main_window().close();
 }
 
 TEST_F(StationTest, SimConnectsAndTheHandshakeCompletes) {

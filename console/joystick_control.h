@@ -1,0 +1,79 @@
+#pragma once
+// The joystick standing in for the radio: the axes shaped by the expo curve,
+// trims and reverses, shown on four bars and sent to the board as radio
+// channel values (message 16).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/joystick_source.h"
+#include "link/packet_builder.h"
+
+namespace sky::console {
+
+namespace joystick {
+constexpr const char* kNoJoysticks = "No Joysticks";
+constexpr const char* kDetected = "Joystick detected";
+constexpr const char* kActive = "Joystick ACTIVE";
+constexpr int kTrimRange = 3000;  // the trim sliders run -3000..3000
+}  // namespace joystick
+
+// The exponential stick curve: x in -0.99..0.99, e the strength in percent
+// (0..99); 0 maps to 0 and the ends stay near +-1 while the middle flattens.
+double ExpoCurve(double x, double e);
+
+// The choices of the "Joystick Control" group.
+struct TJoystickSettings {
+    int expo_index = 0;  // 0 "lin", 1..9 for 10%..90%
+    bool roll_reverse = false, pitch_reverse = false, yaw_reverse = false;
+    bool throttle_reverse = false;
+    int roll_trim = 0, pitch_trim = 0, yaw_trim = 0;
+};
+
+// One shaped position: the bar values (0..65535 once clamped) and the
+// channel values for the board (about 1800..4200).
+struct TJoystickFrame {
+    int32_t roll_bar = 0, pitch_bar = 0, yaw_bar = 0, throttle_bar = 0;
+    int32_t roll = 0, pitch = 0, throttle = 0, yaw = 0;
+    bool operator==(const TJoystickFrame&) const = default;
+};
+
+TJoystickFrame ShapeJoystick(const TJoyPosition& position, const TJoystickSettings& settings);
+
+// Message 16: roll, pitch, throttle, yaw.
+void SendJoystick(TPacketBuilder& builder, const TJoystickFrame& frame);
+
+// The poll interval of an update-rate item (2, 5, 10, 20 Hz).
+std::optional<int> JoystickPollInterval(int rate_index);
+
+struct TJoystickTick {
+    std::optional<std::string> status;    // the new status text, if it changes
+    std::optional<TJoystickFrame> frame;  // what the bars show now
+    bool sent = false;
+};
+
+// The poll: waits for a first joystick, then reads the chosen one on every
+// tick. A failed read (the stick unplugged) keeps the last position.
+class TJoystickPoller {
+public:
+    TJoystickTick Tick(JoystickSource& source, int joystick_index,
+                       const TJoystickSettings& settings, bool enabled, bool connected,
+                       TPacketBuilder& builder);
+    bool joystick_found() const { return joystick_found_; }
+
+private:
+    bool joystick_found_ = false;
+    TJoyPosition last_;
+};
+
+// The smallest and largest value each raw axis has shown, for calibrating.
+struct TAxisRanges {
+    std::array<uint16_t, 4> low{65535, 65535, 65535, 65535};
+    std::array<uint16_t, 4> high{0, 0, 0, 0};
+    bool seen = false;
+    void Add(const TJoyPosition& position);
+};
+
+}  // namespace sky::console
