@@ -175,8 +175,18 @@ void SettingsStore::Abandon(const std::string& why) {
 void SettingsStore::CloseStore() {
     read_only_ = false;
     if (db_ == nullptr) return;
+    for (const auto& hook : close_hooks_) hook.second();
     sqlite3_close_v2(db_);
     db_ = nullptr;
+}
+
+int SettingsStore::AddCloseHook(std::function<void()> before_close) {
+    close_hooks_.emplace_back(++last_hook_, std::move(before_close));
+    return last_hook_;
+}
+
+void SettingsStore::RemoveCloseHook(int id) {
+    std::erase_if(close_hooks_, [id](const auto& hook) { return hook.first == id; });
 }
 
 void SettingsStore::CompactStore() { ExecStatement("VACUUM"); }

@@ -4,7 +4,10 @@
 // alongside the window thread. Settings are typed key/value rows; every value
 // and key is passed to the engine as a bound parameter.
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/settings_access.h"
 
@@ -46,6 +49,11 @@ public:
     // The shared connection for the tile cache; null while closed, and
     // read-only while ReadOnly() (tiles are read, none can be stored).
     sqlite3* Connection() const { return db_; }
+    // Runs before_close each time the connection is about to close (CloseStore,
+    // a reopen, the destructor), so that statements kept prepared on it are
+    // finalized first. Returns the id for RemoveCloseHook.
+    int AddCloseHook(std::function<void()> before_close);
+    void RemoveCloseHook(int id);
 
     int32_t LoadInt(const std::string& key, int32_t def) override;
     float LoadFloat(const std::string& key, float def) override;
@@ -67,6 +75,8 @@ private:
     sqlite3* db_ = nullptr;
     bool read_only_ = false;
     std::string open_error_;
+    std::vector<std::pair<int, std::function<void()>>> close_hooks_;
+    int last_hook_ = 0;
 };
 
 // The text-to-number rules of a load: the leading decimal number of the text

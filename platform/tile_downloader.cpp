@@ -1,0 +1,219 @@
+#include "platform/tile_downloader.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+
+#include "base/file_io.h"
+#include "store/settings_store.h"
+
+namespace sky {
+namespace {
+
+// The tile servers want this word's first few letters as a signature.
+constexpr std::string_view kSignature = "Galileo";
+constexpr const char* kOverlayVersion = "302000000";
+constexpr const char* kUserAgent = "Mozilla/12.0";
+// A body beyond this is no tile, page or firmware image of ours.
+constexpr size_t kMaxBody = 64u << 20;
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string HostNumber(std::string host, int64_t n) {
+    const size_t at = host.find("{n}");
+    if (at != std::string::npos) host.replace(at, 3, std::to_string(n));
+    return host;
+}
+
+size_t AppendBody(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<std::vector<uint8_t>*>(user);
+    const size_t bytes = size * count;
+    if (body->size() + bytes > kMaxBody) return 0;  // ends the transfer with an error
+    body->insert(body->end(), data, data + bytes);
+    return bytes;
+}
+
+struct Reply {
+    bool ok = false;  // libcurl finished the transfer
+    long status = 0;  // HTTP status of the last response
+    std::vector<uint8_t> body;
+};
+
+Reply Transfer(const std::string& url, const std::string& referer, const TransferLimits& limits) {
+    Reply reply;
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) return reply;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_REFERER, referer.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    // Time limits must not use signals on a worker thread.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    reply.ok = curl_easy_perform(curl) == CURLE_OK;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+}  // namespace
+
+MapService MapService::Load(SettingsAccess& settings) {
+    MapService s;
+    s.satellite_host = settings.LoadText("Map_sat_host", "khm{n}.google.com");
+    s.overlay_host = settings.LoadText("Map_overlay_host", "mt{n}.google.com");
+    s.service_page = settings.LoadText("Map_service_page", "https://maps.google.com/");
+    s.version_domain = settings.LoadText("Map_version_domain", "khms0.google.com");
+    s.referer = settings.LoadText("Map_referer", "https://maps.google.com/");
+    return s;
+}
+
+std::string TileUrl(TileLayer layer, TileAddress t, const std::string& map_version,
+                    const MapService& s) {
+    const int64_t x = t.x;
+    const int64_t y = t.y;
+    const int64_t n = ((x + 2 * y) % 4 + 4) % 4;
+    const auto letters = static_cast<size_t>(((3 * x + y) % 8 + 8) % 8);
+    const std::string signature(kSignature.substr(0, letters));
+    const std::string s_rule = y >= 10000 && y < 100000 ? "&s=" : "";
+    std::string url = "http://";
+    if (layer == TileLayer::kSatellite) {
+        url += HostNumber(s.satellite_host, n) + "/kh/v=" + map_version;
+    } else {
+        url += HostNumber(s.overlay_host, n) + "/vt/lyrs=h@" + kOverlayVersion;
+    }
+    url += "&hl=ru&x=" + std::to_string(x) + s_rule + "&y=" + std::to_string(y) +
+           "&z=" + std::to_string(t.z) + "&s=" + signature;
+    return url;
+}
+
+bool LooksLikeJfif(std::span<const uint8_t> body) {
+    return body.size() > 100 && body[6] == 'J' && body[7] == 'F' && body[8] == 'I';
+}
+
+bool LooksLikePng(std::span<const uint8_t> body) {
+    return body.size() > 100 && body[1] == 'P' && body[2] == 'N' && body[3] == 'G';
+}
+
+std::optional<std::string> ParseMapVersion(std::string_view page, std::string_view marker) {
+    if (marker.empty()) return std::nullopt;
+    const size_t at = page.find(marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    // The leading decimal number of the next 10 characters, read as a
+    // settings load reads one; 0 when there is none.
+    return std::to_string(LeadingInt(std::string(page.substr(at + marker.size(), 10))));
+}
+
+std::string MapVersionMarker(const MapService& s) { return s.version_domain + "/kh?v="; }
+
+TileDownloader::TileDownloader(TileCache& cache, std::string firmware_path, TransferLimits limits)
+    : cache_(cache), firmware_path_(std::move(firmware_path)), limits_(limits) {
+    InitCurlOnce();
+}
+
+TileDownloader::~TileDownloader() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void TileDownloader::SetService(MapService s) {
+    if (Idle()) service_ = std::move(s);
+}
+
+void TileDownloader::SetTileArrived(TileArrived f) {
+    if (Idle()) tile_arrived_ = std::move(f);
+}
+
+std::string TileDownloader::map_version() const {
+    std::lock_guard lock(version_mutex_);
+    return map_version_;
+}
+
+bool TileDownloader::RequestTile(TileLayer layer, TileAddress t, bool load_map) {
+    if (!Idle() || download_ticks <= 2 || !map_version_known() || !load_map) return false;
+    download_ticks = 0;
+    request_tile_ = t;
+    Start(static_cast<uint8_t>(layer), TileUrl(layer, t, map_version(), service_));
+    return true;
+}
+
+void TileDownloader::FetchMapVersion() {
+    download_result = kDownloadPending;
+    Start(kDownloadVersionPage, service_.service_page);
+}
+
+void TileDownloader::StartDownload(uint8_t kind, std::string url) {
+    if (kind != kDownloadFirmware && kind != kDownloadVersionPage) {
+        // Tiles start through RequestTile; anything else cannot be finished.
+        download_result = kDownloadFailed;
+        return;
+    }
+    download_result = kDownloadPending;
+    Start(kind, std::move(url));
+}
+
+void TileDownloader::Start(uint8_t kind, std::string url) {
+    // The previous worker has set download_kind to 0 as its last step, so
+    // this join returns at once.
+    if (worker_.joinable()) worker_.join();
+    request_url_ = std::move(url);
+    download_kind = kind;
+    worker_ = std::thread(&TileDownloader::Work, this);
+}
+
+void TileDownloader::Work() {
+    if (download_kind.load() == kDownloadIdle) return;
+    download_result = kDownloadPending;
+    const Reply reply = Transfer(request_url_, service_.referer, limits_);
+    const uint8_t kind = download_kind.load();
+    // An error page is a failed download of a file or page; tiles are judged
+    // by their bodies alone.
+    const bool error_page =
+        reply.status >= 400 && (kind == kDownloadFirmware || kind == kDownloadVersionPage);
+    if (!reply.ok || error_page) {
+        download_result = kDownloadFailed;
+        download_kind = kDownloadIdle;
+        return;
+    }
+    Finish(reply.body);
+}
+
+// Ends every successful transfer; download_kind := 0 comes last, after which
+// the window thread may start the next one.
+void TileDownloader::Finish(const std::vector<uint8_t>& body) {
+    const uint8_t kind = download_kind.load();
+    if (kind == kDownloadSatellite || kind == kDownloadOverlay) {
+        const auto layer = static_cast<TileLayer>(kind);
+        const bool fits = layer == TileLayer::kSatellite ? LooksLikeJfif(body) : LooksLikePng(body);
+        if (fits && cache_.StoreTile(layer, request_tile_, body) && tile_arrived_) {
+            tile_arrived_(layer, request_tile_);
+        }
+    } else if (kind == kDownloadFirmware) {
+        std::string error;
+        const bool written = WriteFileAtomically(firmware_path_, body, &error);
+        download_result = written ? kDownloadDone : kDownloadFailed;
+    } else if (kind == kDownloadVersionPage) {
+        const std::string_view page(reinterpret_cast<const char*>(body.data()), body.size());
+        if (auto version = ParseMapVersion(page, MapVersionMarker(service_))) {
+            {
+                std::lock_guard lock(version_mutex_);
+                map_version_ = *version;
+            }
+            version_known_ = true;
+        }
+        download_result = kDownloadDone;
+    }
+    download_kind = kDownloadIdle;
+}
+
+}  // namespace sky

@@ -1,0 +1,120 @@
+#pragma once
+// The one-at-a-time downloader of map tiles, the imagery version page and the
+// firmware image: each transfer runs with libcurl on its own worker thread.
+// The window thread starts transfers only while download_kind is 0 and polls
+// download_kind and download_result; the worker touches nothing else of the
+// window and reports a stored tile through the TileArrived callback.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "store/settings_access.h"
+#include "store/tile_cache.h"
+
+namespace sky {
+
+enum DownloadKind : uint8_t {
+    kDownloadIdle = 0,
+    kDownloadSatellite = 1,
+    kDownloadOverlay = 2,
+    kDownloadFirmware = 3,
+    kDownloadVersionPage = 4,
+};
+enum DownloadResult : uint8_t { kDownloadPending = 0, kDownloadDone = 1, kDownloadFailed = 2 };
+
+// Where tiles and the imagery version come from: text settings whose defaults
+// are the public Google Maps endpoints.
+struct MapService {
+    std::string satellite_host;  // "{n}" stands for the server number 0..3
+    std::string overlay_host;    // "{n}" as above
+    std::string service_page;    // fetched for the imagery version
+    std::string version_domain;  // precedes "/kh?v=" in the version marker
+    std::string referer;         // REFERER of every transfer
+    static MapService Load(SettingsAccess& settings);
+};
+
+// "http://" + host n + the tile path of the layer, with the server number,
+// the "Galileo" signature and the "&s=" rule of the tile servers.
+std::string TileUrl(TileLayer layer, TileAddress t, const std::string& map_version,
+                    const MapService& s);
+// A satellite tile: more than 100 bytes, bytes 6..8 "JFI".
+bool LooksLikeJfif(std::span<const uint8_t> body);
+// An overlay tile: more than 100 bytes, bytes 1..3 "PNG".
+bool LooksLikePng(std::span<const uint8_t> body);
+// The imagery version in a service page: the leading decimal number of the
+// 10 characters after the first marker ("0" when there is none); nothing when
+// the marker is missing.
+std::optional<std::string> ParseMapVersion(std::string_view page, std::string_view marker);
+// version_domain + "/kh?v=".
+std::string MapVersionMarker(const MapService& s);
+
+// How long one transfer may take.
+struct TransferLimits {
+    std::chrono::milliseconds connect{10000};
+    std::chrono::milliseconds total{30000};
+};
+
+class TileDownloader {
+public:
+    // Runs on the worker thread after a tile was stored: set atomics only.
+    using TileArrived = std::function<void(TileLayer, TileAddress)>;
+
+    // firmware_path: where kind 3 writes the firmware image ("6a2d7f48.bin"
+    // in the working folder).
+    TileDownloader(TileCache& cache, std::string firmware_path, TransferLimits limits = {});
+    // Waits for a running transfer (at most the time limit).
+    ~TileDownloader();
+    TileDownloader(const TileDownloader&) = delete;
+    TileDownloader& operator=(const TileDownloader&) = delete;
+
+    // Only while idle.
+    void SetService(MapService s);
+    void SetTileArrived(TileArrived f);
+
+    // Starts a tile transfer if allowed: idle, download_ticks > 2, the imagery
+    // version known and load_map ticked. True when it started.
+    bool RequestTile(TileLayer layer, TileAddress t, bool load_map);
+    // Kind 4, the version page; the caller made sure the downloader is idle.
+    void FetchMapVersion();
+    // Kind 3 (firmware) with its URL; the caller waited until idle.
+    void StartDownload(uint8_t kind, std::string url);
+
+    bool Idle() const { return download_kind.load() == kDownloadIdle; }
+    std::string map_version() const;
+    bool map_version_known() const { return version_known_.load(); }
+    const MapService& service() const { return service_; }
+
+    std::atomic<uint8_t> download_kind{kDownloadIdle};
+    std::atomic<uint8_t> download_result{kDownloadPending};
+    // Window thread only: map timer ticks since the last tile started.
+    int32_t download_ticks = 0;
+
+private:
+    void Start(uint8_t kind, std::string url);
+    void Work();
+    void Finish(const std::vector<uint8_t>& body);
+
+    TileCache& cache_;
+    const std::string firmware_path_;
+    const TransferLimits limits_;
+    MapService service_;
+    TileArrived tile_arrived_;
+    std::thread worker_;
+    // Written by the window thread only while idle, read by the worker.
+    std::string request_url_;
+    TileAddress request_tile_;
+    mutable std::mutex version_mutex_;
+    std::string map_version_ = "0";
+    std::atomic<bool> version_known_{false};
+};
+
+}  // namespace sky
