@@ -10,7 +10,7 @@ namespace {
 
 std::string FindSql(TileLayer layer) {
     return std::string("SELECT id FROM ") + TileTable(layer) +
-           " WHERE z = ?1 AND x = ?2 AND y = ?3 LIMIT 1";
+           " WHERE x = ?1 AND y = ?2 AND z = ?3 LIMIT 1";
 }
 
 std::string InsertSql(TileLayer layer) {

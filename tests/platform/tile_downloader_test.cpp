@@ -1,0 +1,324 @@
+// The downloader against our own HTTP server on 127.0.0.1, storing into a
+// real database file. Waits poll the downloader's flags with a generous
+// deadline that only guards against a hang.
+#include "platform/tile_downloader.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/http_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace sky {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HttpAnswer;
+
+constexpr auto kHangGuard = 30s;
+// Small limits so a stalled server is abandoned quickly.
+constexpr TransferLimits kTestLimits{1000ms, 1500ms};
+
+std::vector<uint8_t> Jpeg(size_t size = 2000) {
+    std::vector<uint8_t> body = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00};
+    while (body.size() < size) body.push_back(static_cast<uint8_t>(body.size() * 13));
+    return body;
+}
+
+std::vector<uint8_t> Png(size_t size = 900) {
+    std::vector<uint8_t> body = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    while (body.size() < size) body.push_back(static_cast<uint8_t>(body.size() * 31));
+    return body;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class TileDownloaderTest : public ::testing::Test {
+protected:
+    static constexpr const char* kDomain = "khms0.test";
+
+    void SetUp() override {
+        ASSERT_TRUE(store.OpenStore()) << store.OpenError();
+        MapService s;
+        s.satellite_host = server.host();
+        s.overlay_host = server.host();
+        s.service_page = server.Url("/maps");
+        s.version_domain = kDomain;
+        s.referer = "http://referer.test/";
+        downloader.SetService(s);
+        downloader.SetTileArrived([this](TileLayer layer, TileAddress t) {
+            arrivals.fetch_add(1);
+            last_layer = static_cast<uint8_t>(layer);
+            last_x = t.x;
+        });
+    }
+
+    // Waits until the running transfer ended.
+    void WaitIdle() {
+        const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+        while (!downloader.Idle()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the downloader hangs";
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    // The version page with the marker, fetched and parsed.
+    void KnowVersion(const std::string& version = "123") {
+        server.Route("/maps", HttpAnswer::Ok(std::string("<html>\"https://") + kDomain +
+                                             "/kh?v=" + version + "&hl=en\"</html>"));
+        downloader.FetchMapVersion();
+        WaitIdle();
+        ASSERT_TRUE(downloader.map_version_known());
+        downloader.download_ticks = 3;
+    }
+
+    // The server's target for a tile URL.
+    std::string Target(TileLayer layer, TileAddress t) {
+        const std::string url = TileUrl(layer, t, downloader.map_version(), downloader.service());
+        return url.substr(url.find('/', std::string("http://").size()));
+    }
+
+    test::HttpServer server;
+    test::TempFolder folder;
+    SettingsStore store{folder.File("tq_data")};
+    TileCache cache{store};
+    const std::string firmware = folder.File("6a2d7f48.bin");
+    TileDownloader downloader{cache, firmware, kTestLimits};
+    std::atomic<int> arrivals{0};
+    std::atomic<uint8_t> last_layer{0};
+    std::atomic<int32_t> last_x{-1};
+};
+
+TEST_F(TileDownloaderTest, VersionPageSetsTheMapVersion) {
+    EXPECT_EQ(downloader.map_version(), "0");
+    EXPECT_FALSE(downloader.map_version_known());
+    KnowVersion("979");
+    EXPECT_EQ(downloader.map_version(), "979");
+    EXPECT_EQ(downloader.download_result.load(), kDownloadDone);
+    const auto log = server.RequestLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].target, "/maps");
+    EXPECT_EQ(log[0].headers.at("user-agent"), "Mozilla/12.0");
+    EXPECT_EQ(log[0].headers.at("referer"), "http://referer.test/");
+}
+
+TEST_F(TileDownloaderTest, VersionPageFollowsARedirect) {
+    server.Route("/maps", HttpAnswer::Status(302).With("Location", "/maps/new"));
+    server.Route("/maps/new", HttpAnswer::Ok(std::string(kDomain) + "/kh?v=55&"));
+    downloader.FetchMapVersion();
+    WaitIdle();
+    EXPECT_EQ(downloader.map_version(), "55");
+}
+
+TEST_F(TileDownloaderTest, PagesWithoutAVersionLeaveTileDownloadsOff) {
+    struct Case {
+        HttpAnswer answer;
+        uint8_t result;
+    };
+    const std::vector<Case> cases = {
+        {HttpAnswer::Ok("<html>no marker here, khms1.test/kh?v=5&</html>"), kDownloadDone},
+        {HttpAnswer::Status(404, std::string(300, 'x')), kDownloadFailed},
+        {HttpAnswer::Drop(), kDownloadFailed},
+    };
+    for (const Case& c : cases) {
+        server.Route("/maps", c.answer);
+        downloader.FetchMapVersion();
+        WaitIdle();
+        EXPECT_EQ(downloader.download_result.load(), c.result);
+        EXPECT_FALSE(downloader.map_version_known());
+        EXPECT_EQ(downloader.map_version(), "0");
+        downloader.download_ticks = 3;
+        EXPECT_FALSE(downloader.RequestTile(TileLayer::kSatellite, {5, 3, 3}, true));
+    }
+}
+
+TEST_F(TileDownloaderTest, JpegAndPngTilesArriveAndAreStoredOnce) {
+    KnowVersion();
+    const std::vector<uint8_t> jpeg = Jpeg();
+    const std::vector<uint8_t> png = Png();
+    const TileAddress tile{5, 3, 3};
+    server.Route(Target(TileLayer::kSatellite, tile), HttpAnswer::Ok(jpeg));
+    server.Route(Target(TileLayer::kOverlay, tile), HttpAnswer::Ok(png));
+
+    ASSERT_TRUE(downloader.RequestTile(TileLayer::kSatellite, tile, true));
+    EXPECT_EQ(downloader.download_ticks, 0);
+    WaitIdle();
+    EXPECT_EQ(arrivals.load(), 1);
+    EXPECT_EQ(last_layer.load(), 1);
+    EXPECT_EQ(last_x.load(), 5);
+
+    downloader.download_ticks = 3;
+    ASSERT_TRUE(downloader.RequestTile(TileLayer::kOverlay, tile, true));
+    WaitIdle();
+    EXPECT_EQ(arrivals.load(), 2);
+    EXPECT_EQ(last_layer.load(), 2);
+
+    EXPECT_EQ(cache.ReadTile(TileLayer::kSatellite, cache.FindTile(TileLayer::kSatellite, tile)),
+              jpeg);
+    EXPECT_EQ(cache.ReadTile(TileLayer::kOverlay, cache.FindTile(TileLayer::kOverlay, tile)), png);
+    EXPECT_EQ(cache.CountUsage().tiles, 2);
+    EXPECT_EQ(server.Requests(Target(TileLayer::kSatellite, tile)), 1);
+    EXPECT_EQ(server.Requests(Target(TileLayer::kOverlay, tile)), 1);
+    EXPECT_EQ(downloader.download_result.load(), kDownloadPending);
+}
+
+TEST_F(TileDownloaderTest, BadTileAnswersStoreNothingAndLeaveTheDownloaderIdle) {
+    KnowVersion();
+    struct Case {
+        const char* what;
+        TileLayer layer;
+        HttpAnswer answer;
+        uint8_t result;
+    };
+    std::string page_404 = "<html><head><title>404 Not Found</title></head><body>";
+    page_404 += std::string(300 - page_404.size() - 14, '.') + "</body></html>";
+    ASSERT_EQ(page_404.size(), 300u);
+    HttpAnswer truncated = HttpAnswer::Ok(Jpeg(500));
+    truncated.content_length = 5000;
+    const std::vector<Case> cases = {
+        {"404 page", TileLayer::kSatellite, HttpAnswer::Status(404, page_404), kDownloadPending},
+        {"HTML page", TileLayer::kSatellite, HttpAnswer::Ok(page_404), kDownloadPending},
+        {"PNG for the satellite", TileLayer::kSatellite, HttpAnswer::Ok(Png()), kDownloadPending},
+        {"JPEG for the overlay", TileLayer::kOverlay, HttpAnswer::Ok(Jpeg()), kDownloadPending},
+        {"100-byte JPEG", TileLayer::kSatellite, HttpAnswer::Ok(Jpeg(100)), kDownloadPending},
+        {"cut short", TileLayer::kSatellite, truncated, kDownloadFailed},
+        {"connection dropped", TileLayer::kOverlay, HttpAnswer::Drop(), kDownloadFailed},
+    };
+    int x = 0;
+    for (const Case& c : cases) {
+        const TileAddress tile{x++, 7, 4};
+        server.Route(Target(c.layer, tile), c.answer);
+        downloader.download_ticks = 3;
+        ASSERT_TRUE(downloader.RequestTile(c.layer, tile, true)) << c.what;
+        WaitIdle();
+        EXPECT_EQ(server.Requests(Target(c.layer, tile)), 1) << c.what;
+        EXPECT_EQ(downloader.download_result.load(), c.result) << c.what;
+        EXPECT_FALSE(cache.HasTile(c.layer, tile)) << c.what;
+    }
+    EXPECT_EQ(arrivals.load(), 0);
+    EXPECT_EQ(cache.CountUsage().tiles, 0);
+
+    // The tile is simply requested again later, and then arrives.
+    const TileAddress first{0, 7, 4};
+    server.Route(Target(TileLayer::kSatellite, first), HttpAnswer::Ok(Jpeg()));
+    downloader.download_ticks = 3;
+    ASSERT_TRUE(downloader.RequestTile(TileLayer::kSatellite, first, true));
+    WaitIdle();
+    EXPECT_TRUE(cache.HasTile(TileLayer::kSatellite, first));
+    EXPECT_EQ(arrivals.load(), 1);
+}
+
+TEST_F(TileDownloaderTest, StalledServerIsAbandonedWithinTheLimit) {
+    KnowVersion();
+    server.StallAll(true);
+    ASSERT_TRUE(downloader.RequestTile(TileLayer::kSatellite, {5, 3, 3}, true));
+    ASSERT_TRUE(server.WaitForRequests(2, kHangGuard));
+    WaitIdle();
+    EXPECT_EQ(downloader.download_result.load(), kDownloadFailed);
+    EXPECT_FALSE(cache.HasTile(TileLayer::kSatellite, {5, 3, 3}));
+    EXPECT_EQ(arrivals.load(), 0);
+}
+
+TEST_F(TileDownloaderTest, RequestsAreRefusedUnlessEverythingAllowsThem) {
+    const TileAddress tile{5, 3, 3};
+    // Version unknown.
+    downloader.download_ticks = 3;
+    EXPECT_FALSE(downloader.RequestTile(TileLayer::kSatellite, tile, true));
+    KnowVersion();
+    struct Case {
+        const char* what;
+        int32_t ticks;
+        bool load_map;
+    };
+    for (const Case& c : {Case{"Load map unticked", 3, false}, Case{"two ticks", 2, true},
+                          Case{"no ticks", 0, true}}) {
+        downloader.download_ticks = c.ticks;
+        EXPECT_FALSE(downloader.RequestTile(TileLayer::kSatellite, tile, c.load_map)) << c.what;
+        EXPECT_EQ(downloader.download_ticks, c.ticks) << c.what;
+        EXPECT_TRUE(downloader.Idle()) << c.what;
+    }
+    // Busy with another tile.
+    server.StallAll(true);
+    downloader.download_ticks = 3;
+    ASSERT_TRUE(downloader.RequestTile(TileLayer::kOverlay, tile, true));
+    downloader.download_ticks = 3;
+    EXPECT_FALSE(downloader.RequestTile(TileLayer::kSatellite, tile, true));
+    EXPECT_EQ(downloader.download_kind.load(), kDownloadOverlay);
+    WaitIdle();
+    // Only the version page and the one overlay tile reached the server.
+    EXPECT_EQ(server.TotalRequests(), 2);
+}
+
+TEST_F(TileDownloaderTest, FirmwareReplacesTheLocalFileOnlyWhenComplete) {
+    struct Case {
+        const char* what;
+        HttpAnswer answer;
+        uint8_t result;
+        std::string file;
+    };
+    HttpAnswer truncated = HttpAnswer::Ok("new image");
+    truncated.content_length = 100;
+    const std::vector<Case> cases = {
+        {"complete", HttpAnswer::Ok("new image"), kDownloadDone, "new image"},
+        {"404 page", HttpAnswer::Status(404, std::string(300, 'x')), kDownloadFailed, "old"},
+        {"cut short", truncated, kDownloadFailed, "old"},
+        {"dropped", HttpAnswer::Drop(), kDownloadFailed, "old"},
+        {"stalled", HttpAnswer::Stall(), kDownloadFailed, "old"},
+    };
+    for (const Case& c : cases) {
+        WriteText(firmware, "old");
+        server.Route("/6a2d7f48.bin", c.answer);
+        downloader.StartDownload(kDownloadFirmware, server.Url("/6a2d7f48.bin"));
+        WaitIdle();
+        EXPECT_EQ(downloader.download_result.load(), c.result) << c.what;
+        EXPECT_EQ(ReadText(firmware), c.file) << c.what;
+        // Nothing staged is left behind.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                                std::filesystem::directory_iterator()),
+                  2)
+            << c.what;  // tq_data and the firmware
+    }
+}
+
+TEST_F(TileDownloaderTest, FirmwareThatCannotBeWrittenIsAFailure) {
+    server.Route("/6a2d7f48.bin", HttpAnswer::Ok("new image"));
+    TileDownloader elsewhere(cache, folder.File("missing/6a2d7f48.bin"), kTestLimits);
+    elsewhere.StartDownload(kDownloadFirmware, server.Url("/6a2d7f48.bin"));
+    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+    while (!elsewhere.Idle() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(elsewhere.download_result.load(), kDownloadFailed);
+    // Kinds other than the firmware and the version page cannot be started.
+    elsewhere.StartDownload(kDownloadSatellite, server.Url("/x"));
+    EXPECT_TRUE(elsewhere.Idle());
+    EXPECT_EQ(elsewhere.download_result.load(), kDownloadFailed);
+}
+
+TEST_F(TileDownloaderTest, DestructionWaitsForARunningTransfer) {
+    server.StallAll(true);
+    {
+        TileDownloader leaving(cache, folder.File("other.bin"), kTestLimits);
+        leaving.StartDownload(kDownloadFirmware, server.Url("/6a2d7f48.bin"));
+        ASSERT_TRUE(server.WaitForRequests(1, kHangGuard));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("other.bin")));
+}
+
+}  // namespace
+}  // namespace sky
