@@ -57,9 +57,10 @@ QStringList TMapMarkers::Load(const QString& folder) {
         if (bytes) image.loadFromData(bytes->data(), static_cast<int>(bytes->size()), "PNG");
         if (image.isNull()) {
             missing << path;
-            continue;
+            images_[i] = FallbackPin(kMarkerFiles[i].fallback_colour);
+        } else {
+            images_[i] = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         }
-        images_[i] = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     return missing;
 }
