@@ -130,8 +130,13 @@ void TMapPanel::RedrawMap() {
     const bool load_map = CheckBox3->isChecked();
     TileDownloader& downloader = tiles_.downloader;
     compositor_.ComposeView(picture_, view_.centre_pixel(), view_.zoom(),
-                            [&downloader, load_map](TileLayer layer, TileAddress t) {
-                                downloader.RequestTile(layer, t, load_map);
+                            [this, &downloader, load_map](TileLayer layer, TileAddress t) {
+                                // A transfer that ended since the lookup may have
+                                // brought this very tile: the worker marks the slot
+                                // before it goes idle, so idle first, then the mark.
+                                if (downloader.Idle() && slots_.Missing(layer, t)) {
+                                    downloader.RequestTile(layer, t, load_map);
+                                }
                             });
     {
         QPainter p(&picture_);

@@ -40,6 +40,13 @@ void TViewSlots::MarkArrived(TileLayer layer, TileAddress t) {
     }
 }
 
+bool TViewSlots::Missing(TileLayer layer, TileAddress t) {
+    for (TViewSlot& s : slots_) {
+        if (s.tile() == t && s.state(layer) == slot_state::kMissing) return true;
+    }
+    return false;
+}
+
 void TViewSlots::EnterView(TileAddress centre) {
     if (!(centre == last_view_)) ReloadAll();
     last_view_ = centre;

@@ -61,6 +61,8 @@ public:
     // one every slot reloads.
     void EnterView(TileAddress centre);
 
+    // True while some slot shows tile t with that layer missing.
+    bool Missing(TileLayer layer, TileAddress t);
     // Step one of both layers: a loaded layer whose slot holds another tile
     // than t turns to reload.
     void CheckTile(int slot, TileAddress t);

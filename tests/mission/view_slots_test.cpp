@@ -61,7 +61,12 @@ TEST(ViewSlots, ArrivedTileReloadsOnlyThatLayerOfTheSlotsShowingIt) {
         slots.BeginLayer(v.slot, S::kSatellite, v.tile);
         slots.BeginLayer(v.slot, S::kOverlay, v.tile);
     }
+    EXPECT_TRUE(slots.Missing(S::kOverlay, {1, 0, 1}));
     slots.MarkArrived(S::kOverlay, {1, 0, 1});  // shown by slots 0, 2, 6 and 8
+    // Not asked for again once the worker has marked it.
+    EXPECT_FALSE(slots.Missing(S::kOverlay, {1, 0, 1}));
+    EXPECT_TRUE(slots.Missing(S::kSatellite, {1, 0, 1}));
+    EXPECT_FALSE(slots.Missing(S::kSatellite, {1, 0, 2}));
     for (int k = 0; k < kViewSlots; ++k) {
         const bool shows = k == 0 || k == 2 || k == 6 || k == 8;
         EXPECT_EQ(State(slots, k, S::kOverlay), shows ? slot_state::kReload : slot_state::kMissing)
