@@ -140,6 +140,19 @@ TEST_F(MapPanelTest, SlotComposedFromAJpegAndATransparentPngInTheCache) {
     EXPECT_TRUE(tiles.downloader.Idle());
 }
 
+TEST_F(MapPanelTest, CachedBytesThatAreNoPictureShowNoDataAndAreNotFetchedAgain) {
+    const TileAddress t = CentreTile();
+    std::vector<uint8_t> broken = SatelliteJpeg();
+    broken.resize(300);  // the header of a JPEG, cut short
+    ASSERT_TRUE(tiles.cache.StoreTile(TileLayer::kSatellite, t, broken));
+    ASSERT_TRUE(tiles.cache.StoreTile(TileLayer::kOverlay, t, {broken.begin(), broken.end()}));
+    panel->RedrawMap();
+    EXPECT_TRUE(Near(At(200, 200), kNoData));
+    EXPECT_TRUE(Near(At(400, 200), kNoData));
+    EXPECT_EQ(States()[4], (std::array<uint8_t, 2>{slot_state::kLoaded, slot_state::kLoaded}));
+    EXPECT_FALSE(panel->view_slots().Missing(TileLayer::kSatellite, t));
+}
+
 TEST_F(MapPanelTest, NothingCachedAndLoadMapUnticked) {
     CentreTile();
     panel->RedrawMap();  // the drag is applied: positions below are in the final view
