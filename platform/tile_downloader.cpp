@@ -17,11 +17,6 @@ constexpr const char* kUserAgent = "Mozilla/12.0";
 // A body beyond this is no tile, page or firmware image of ours.
 constexpr size_t kMaxBody = 64u << 20;
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 std::string HostNumber(std::string host, int64_t n) {
     const size_t at = host.find("{n}");
     if (at != std::string::npos) host.replace(at, 3, std::to_string(n));
@@ -46,13 +41,29 @@ Reply Transfer(const std::string& url, const std::string& referer, const Transfe
     Reply reply;
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return reply;
+    ConfigureMapTransfer(curl, url, referer, limits, &reply.body);
+    reply.ok = curl_easy_perform(curl) == CURLE_OK;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+}  // namespace
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void ConfigureMapTransfer(void* curl, const std::string& url, const std::string& referer,
+                          const TransferLimits& limits, std::vector<uint8_t>* body) {
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, body);
     curl_easy_setopt(curl, CURLOPT_REFERER, referer.c_str());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -61,13 +72,7 @@ Reply Transfer(const std::string& url, const std::string& referer, const Transfe
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
     // Time limits must not use signals on a worker thread.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    reply.ok = curl_easy_perform(curl) == CURLE_OK;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    curl_easy_cleanup(curl);
-    return reply;
 }
-
-}  // namespace
 
 MapService MapService::Load(SettingsAccess& settings) {
     MapService s;

@@ -63,6 +63,16 @@ struct TransferLimits {
     std::chrono::milliseconds total{30000};
 };
 
+// curl_global_init, once per program, before the first transfer.
+void InitCurlOnce();
+// The options every map transfer uses (an easy handle of the tile downloader
+// or the offline area downloader): URL, body only, redirects within http and
+// https, referer, user agent, certificate checks and the time limits. The body
+// is appended to *body, which must outlive the transfer; an oversized body
+// ends the transfer with an error.
+void ConfigureMapTransfer(void* curl, const std::string& url, const std::string& referer,
+                          const TransferLimits& limits, std::vector<uint8_t>* body);
+
 class TileDownloader {
 public:
     // Runs on the worker thread after a tile was stored: set atomics only.
