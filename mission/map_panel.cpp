@@ -114,6 +114,12 @@ QStringList TMapPanel::OnStoreOpened(const QString& image_folder) {
 
 TLatLon TMapPanel::Home() const { return {link_.telemetry.home_lat, link_.telemetry.home_lon}; }
 
+std::vector<TLatLon> TMapPanel::HomeAndPath() const {
+    std::vector<TLatLon> points{Home()};
+    points.insert(points.end(), path_.begin(), path_.end());
+    return points;
+}
+
 TMapScene TMapPanel::Scene() const {
     const TTelemetry& t = link_.telemetry;
     TMapScene scene{Home(), path_, std::nullopt, std::nullopt};

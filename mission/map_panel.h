@@ -59,6 +59,8 @@ public:
     QStringList OnStoreOpened(const QString& image_folder);
     // The mission's path points, drawn from the next redraw on.
     void SetPath(std::vector<TLatLon> points) { path_ = std::move(points); }
+    // Home, then the path points: what the map draws as the path.
+    std::vector<TLatLon> HomeAndPath() const;
     // The end of the window timer's tick: redraw unless busy, the imagery
     // version once known, and one more downloader tick.
     void MapTick();

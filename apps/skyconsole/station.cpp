@@ -44,11 +44,23 @@ Station::Station(StationServices services, QObject* parent)
         services_.open_nmea_port, [] { return QStringList(); }, TMissionDialogs{}, CurrentUtcTime,
         form1_.get());
     mission_->setWindowFlag(Qt::Window);
+    TMapPanel& map = mission_->map();
+    offline_ = new TOfflineMenu(map.map_menu(), store_,
+                                TOfflineSources{[&map] { return map.view().zoom(); },
+                                                [&map] { return map.view().centre_pixel(); },
+                                                [&map] { return map.HomeAndPath(); },
+                                                [this] {
+                                                    return downloader_.map_version_known()
+                                                               ? downloader_.map_version()
+                                                               : std::string();
+                                                }},
+                                mission_);
+    // Tiles an offline run stored are shown where the view misses them.
+    connect(offline_, &TOfflineMenu::RunEnded, this, [&map] { map.view_slots().ReloadAll(); });
     // On the download thread: only the slots' atomic states are touched.
-    downloader_.SetTileArrived(
-        [&view_slots = mission_->map().view_slots()](TileLayer layer, TileAddress t) {
-            view_slots.MarkArrived(layer, t);
-        });
+    downloader_.SetTileArrived([&view_slots = map.view_slots()](TileLayer layer, TileAddress t) {
+        view_slots.MarkArrived(layer, t);
+    });
     form1_->windows().Replace(StationWindow::MissionControl, mission_);
     form1_->windows().Replace(StationWindow::Recorder, new TForm7(recorder_, form1_.get()));
     raw_sensors_ = new TForm6(link_, form1_.get());

@@ -14,6 +14,7 @@
 #include "flightlog/log_recorder.h"
 #include "link/link.h"
 #include "mission/mission_form.h"
+#include "mission/offline_menu.h"
 #include "platform/tile_downloader.h"
 #include "service/debug_windows.h"
 #include "service/led_window.h"
@@ -62,6 +63,7 @@ public:
     GcsLinkGroup& link_group() { return *link_group_; }
     TForm1& main_window() { return *form1_; }
     TForm2& mission_window() { return *mission_; }
+    TOfflineMenu& offline_menu() { return *offline_; }
     LogRecorder& recorder() { return recorder_; }
 
 protected:
@@ -94,7 +96,8 @@ private:
     GcsLink gcs_link_;
     GcsLinkGroup* link_group_;  // owned by the main window
     std::unique_ptr<TForm1> form1_;
-    TForm2* mission_;  // owned by the main window
+    TForm2* mission_;        // owned by the main window
+    TOfflineMenu* offline_;  // owned by the map menu
     // The service windows, owned by the main window.
     TForm6* raw_sensors_;
     TForm8* debug_;

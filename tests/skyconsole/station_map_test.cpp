@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -124,11 +126,12 @@ TEST_F(StationMapTest, LoadMapFetchesTheVersionThenEveryTileOnceAndShowsThem) {
     ASSERT_TRUE(test::ProcessUntil([&] {
         map().Timer1Timer();
         return station->tile_cache().CountUsage().tiles == 18 && downloader.Idle();
-    })) << server->TotalRequests() << " " << station->tile_cache().CountUsage().tiles << [&] {
-        std::string all;
-        for (const auto& r : server->RequestLog()) all += r.target + "\n";
-        return all;
-    }();
+    })) << server->TotalRequests()
+        << " " << station->tile_cache().CountUsage().tiles << [&] {
+               std::string all;
+               for (const auto& r : server->RequestLog()) all += r.target + "\n";
+               return all;
+           }();
     map().Timer1Timer();  // the slots the worker marked reload
 
     EXPECT_EQ(map().findChild<QLabel*>("khmLabel")->text(), "v123");
@@ -169,6 +172,30 @@ TEST_F(StationMapTest, ServerThatNeverAnswersLeavesNoDataAndTheWindowKeepsWorkin
     server.reset();
     EXPECT_TRUE(test::ProcessUntil([&] { return station->downloader().Idle(); }));
     EXPECT_FALSE(station->downloader().map_version_known());
+}
+
+TEST_F(StationMapTest, TilesOfAnOfflineRunAreShownWhenItEnds) {
+    const QStringList items = [&] {
+        QStringList texts;
+        for (QAction* a : panel().map_menu().actions()) texts << a->text();
+        return texts;
+    }();
+    EXPECT_TRUE(items.contains("Reload view"));
+    EXPECT_TRUE(items.contains("Download area for offline use..."));
+    map().Timer1Timer();
+    // The run stored the view's satellite tiles behind the view's back.
+    const std::string jpeg = SatelliteJpeg();
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(jpeg.data()),
+                                         jpeg.size());
+    for (const TViewTile& v : ViewTiles(panel().view().centre_pixel(), panel().view().zoom())) {
+        ASSERT_TRUE(station->tile_cache().StoreTile(TileLayer::kSatellite, v.tile, bytes));
+    }
+    const TPixel point = SlotPoints(40)[0];
+    map().Timer1Timer();
+    EXPECT_TRUE(Near(At(point), kNoData, 0));
+    emit station->offline_menu().RunEnded();
+    map().Timer1Timer();
+    EXPECT_TRUE(Near(At(point), kSatellite, 4));
 }
 
 }  // namespace
