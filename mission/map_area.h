@@ -1,30 +1,20 @@
 #pragma once
-// The 512 x 512 map area (Image1): black for now, with the crosshair, the
-// mission path from home and the target and vehicle markers. Mouse presses
-// and left-button moves are handed to the map view.
+// The 512 x 512 map area (Image1): shows the picture the last redraw
+// composed, hands left-button presses and drags to the map view, and opens
+// the map menu on a right click.
 
 #include <QWidget>
-#include <optional>
-#include <vector>
 
 #include "mission/map_view.h"
 
-namespace sky::console {
+class QMenu;
 
-struct TMapScene {
-    TLatLon home;
-    std::vector<TLatLon> path;
-    std::optional<TLatLon> target;  // not drawn when its latitude is 0
-    std::optional<TLatLon> vehicle;
-};
+namespace sky::console {
 
 class TMapArea : public QWidget {
     Q_OBJECT
 public:
-    TMapArea(TMapView& view, QWidget* parent = nullptr);
-
-    // What the next paint shows, at the view's current centre.
-    void SetScene(TMapScene scene);
+    TMapArea(TMapView& view, const QImage& picture, QMenu& menu, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -36,7 +26,7 @@ private:
     void Image1MouseMove(int x, int y);
 
     TMapView& view_;
-    TMapScene scene_;
+    const QImage& picture_;
 };
 
 }  // namespace sky::console

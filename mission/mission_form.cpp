@@ -1,53 +1,42 @@
 #include "mission/mission_form.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "mission/map_area.h"
-#include "mission/map_home_setting.h"
 #include "mission/mission_editor.h"
 #include "mission/mission_file.h"
 #include "mission/mission_status.h"
 #include "mission/mission_text.h"
 #include "mission/mission_walk.h"
+#include "mission/named_widgets.h"
 
 namespace sky::console {
 namespace {
 
 constexpr uint8_t kAutoMode = 6;
 
-template <typename W>
-W* Named(W* widget, const char* name, const char* hint = nullptr) {
-    widget->setObjectName(name);
-    if (hint != nullptr) widget->setToolTip(hint);
-    return widget;
-}
-
-QPushButton* Button(const char* caption, const char* name, const char* hint = nullptr) {
-    return Named(new QPushButton(caption), name, hint);
-}
-
 }  // namespace
 
-TForm2::TForm2(TLink& link, SettingsAccess& settings, LinkPortFactory make_nmea_port,
-               const PortNameProvider& port_names, TMissionDialogs dialogs, UtcClock clock,
-               QWidget* parent)
+TForm2::TForm2(TLink& link, SettingsAccess& settings, TMapTiles tiles,
+               LinkPortFactory make_nmea_port, const PortNameProvider& port_names,
+               TMissionDialogs dialogs, UtcClock clock, QWidget* parent)
     : QWidget(parent),
       link_(link),
       settings_(settings),
       dialogs_(WithStandardDialogs(std::move(dialogs), this)) {
     setWindowTitle("Talvane Q Mission Control");
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(300);
+    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    map_ = new TMapPanel(link_, settings_, std::move(tiles), *Timer1, this);
+    connect(map_, &TMapPanel::HomeChanged, this, &TForm2::RebuildMissionList);
     nmea_ = new TNmeaOutput(std::move(make_nmea_port), port_names, dialogs_.show_error,
                             std::move(clock), this);
     auto* layout = new QHBoxLayout(this);
@@ -70,17 +59,10 @@ TForm2::TForm2(TLink& link, SettingsAccess& settings, LinkPortFactory make_nmea_
     left->addLayout(file_row);
     left->addWidget(Label8);
     left->addWidget(nmea_);
-    BuildMapPart();
-    layout->addWidget(Image1, 0, Qt::AlignTop);
-    layout->addWidget(TrackBar1);
-    layout->addWidget(BuildMapControls());
+    layout->addWidget(map_);
 
     RebuildMissionList();
     ComboBox1Change();
-
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(300);
-    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
     Timer1->start();
 }
 
@@ -108,14 +90,14 @@ void TForm2::BuildMissionPart() {
     connect(ListBox1, &QListWidget::currentRowChanged, this, &TForm2::ListBox1Click);
     connect(ListBox1, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { ListBox1Click(ListBox1->row(item)); });
-    Button2 = Button("MOD", "Button2", "Modify selected line");
-    Button3 = Button("Above", "Button3", "Add this line above selected");
-    Button4 = Button("Below", "Button4", "Add this line below selected");
-    Button5 = Button("Del", "Button5", "Delete selected line");
-    Button6 = Button("Load...", "Button6", "Load from file");
-    Button7 = Button("Save...", "Button7", "Save to file");
-    Button8 = Button("Write", "Button8", "Upload the mission to the board");
-    Button9 = Button("Read", "Button9", "Read the mission data from the board");
+    Button2 = NamedButton("MOD", "Button2", "Modify selected line");
+    Button3 = NamedButton("Above", "Button3", "Add this line above selected");
+    Button4 = NamedButton("Below", "Button4", "Add this line below selected");
+    Button5 = NamedButton("Del", "Button5", "Delete selected line");
+    Button6 = NamedButton("Load...", "Button6", "Load from file");
+    Button7 = NamedButton("Save...", "Button7", "Save to file");
+    Button8 = NamedButton("Write", "Button8", "Upload the mission to the board");
+    Button9 = NamedButton("Read", "Button9", "Read the mission data from the board");
     Label4 = Named(new QLabel("0"), "Label4");
     Label8 = Named(new QLabel("Total points:"), "Label8");
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
@@ -126,56 +108,6 @@ void TForm2::BuildMissionPart() {
     connect(Button7, &QPushButton::clicked, this, &TForm2::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm2::Button8Click);
     connect(Button9, &QPushButton::clicked, this, &TForm2::Button9Click);
-}
-
-void TForm2::BuildMapPart() {
-    Image1 = new TMapArea(view_, this);
-    MapMenu = Named(new QMenu(this), "MapMenu");
-    MapMenu->addAction("Reload view");
-    QMenu* service = MapMenu->addMenu("Service");
-    service->addAction("Clear zoom level");
-    service->addAction("Clear all map");
-    service->addAction("Compress DB");
-    service->addAction("Update map version")->setEnabled(false);
-    Image1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Image1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { MapMenu->popup(Image1->mapToGlobal(at)); });
-
-    TrackBar1 = Named(new QSlider(Qt::Vertical), "TrackBar1");
-    TrackBar1->setRange(3, 20);
-    TrackBar1->setValue(18);
-    connect(TrackBar1, &QSlider::valueChanged, this, &TForm2::TrackBar1Change);
-}
-
-QWidget* TForm2::BuildMapControls() {
-    auto* panel = new QWidget;
-    auto* box = new QVBoxLayout(panel);
-    Label9 = Named(new QLabel("current"), "Label9");
-    Label1 = Named(new QLabel("Autopilot mode: -"), "Label1");
-    khmLabel = Named(new QLabel("v"), "khmLabel");
-    CheckBox1 = Named(new QCheckBox("Follow the plane"), "CheckBox1", "Centered Vehicle");
-    CheckBox2 = Named(new QCheckBox("Track the mission"), "CheckBox2",
-                      "Highlight the current mission line");
-    CheckBox3 = Named(new QCheckBox("Load map"), "CheckBox3");
-    CheckBox4 = Named(new QCheckBox("Copy to actions"), "CheckBox4");
-    Button12 = Button("Set Map Home", "Button12");
-    Button13 = Button("Goto Home", "Button13");
-    // Map search and the CLI shortcut are placeholders with no action.
-    auto* Edit1 = Named(new QLineEdit, "Edit1");
-    auto* Button1 = Button("Locate", "Button1");
-    auto* Button14 = Button(">>CLI", "Button14");
-    box->addWidget(new QLabel("Search on Map:"));
-    for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Button1, Label9, CheckBox1, CheckBox2,
-                                                      CheckBox3, CheckBox4, Button12, Button13,
-                                                      khmLabel, Label1, Button14}) {
-        box->addWidget(w);
-    }
-    box->addStretch(1);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm2::CheckBox1Click);
-    connect(CheckBox2, &QCheckBox::clicked, this, &TForm2::CheckBox2Click);
-    connect(Button12, &QPushButton::clicked, this, &TForm2::Button12Click);
-    connect(Button13, &QPushButton::clicked, this, &TForm2::Button13Click);
-    return panel;
 }
 
 TLatLon TForm2::Home() const { return {link_.telemetry.home_lat, link_.telemetry.home_lon}; }
@@ -192,7 +124,7 @@ void TForm2::RebuildMissionList() {
         ListBox1->setCurrentRow(list_.selected);
     }
     TMissionPath path = ExpandPath(list_.Lines(), Home());
-    path_points_ = std::move(path.points);
+    map_->SetPath(std::move(path.points));
     Label8->setText(QString::fromStdString(MissionSummaryText(path.point_count, path.distance_m)));
     if (path.TooManyPoints()) {
         dialogs_.show_message(QString::fromStdString(TooManyPointsText(path.point_count)));
@@ -214,7 +146,7 @@ void TForm2::ShowItem() {
     for (int i = 0; i < 4; ++i) {
         if (texts[i]) fields_[i]->setText(QString::fromStdString(*texts[i]));
     }
-    if (auto point = ItemMapPoint(list_.edited, Home())) view_.CenterMapOn(*point);
+    if (auto point = ItemMapPoint(list_.edited, Home())) map_->view().CenterMapOn(*point);
     ShowEditFields();
 }
 
@@ -331,42 +263,20 @@ void TForm2::WriteStep() {
 
 void TForm2::OnGpsMessage() {
     nmea_->SendNmeaFix(link_.telemetry);
-    if (CheckBox1->isChecked()) {
-        view_.CenterMapOn({link_.telemetry.vehicle_lat, link_.telemetry.vehicle_lon});
-    }
+    map_->OnGpsMessage();
 }
 
 void TForm2::OnHomeChanged() { RebuildMissionList(); }
 
 void TForm2::OpenOnHome() {
-    view_.SetCentre(Home());
+    map_->view().SetCentre(Home());
     RebuildMissionList();
-    RedrawMap();
+    map_->RedrawMap();
 }
-
-void TForm2::Button12Click() {
-    TLatLon centre = view_.centre();
-    SaveMapHome(settings_, centre);
-    link_.telemetry.home_lat = centre.lat;
-    link_.telemetry.home_lon = centre.lon;
-    RebuildMissionList();
-}
-
-void TForm2::Button13Click() { view_.CenterMapOn(Home()); }
-
-void TForm2::CheckBox1Click() {
-    if (CheckBox1->isChecked()) CheckBox2->setChecked(false);
-}
-
-void TForm2::CheckBox2Click() {
-    if (CheckBox2->isChecked()) CheckBox1->setChecked(false);
-}
-
-void TForm2::TrackBar1Change(int position) { view_.SetZoom(position); }
 
 void TForm2::TrackMission() {
     const TTelemetry& t = link_.telemetry;
-    bool tracking = CheckBox2->isChecked() && t.flight_mode == kAutoMode;
+    bool tracking = map_->TrackingMission() && t.flight_mode == kAutoMode;
     for (QWidget* w : std::initializer_list<QWidget*>{ListBox1, Button2, Button3, Button4, Button5,
                                                       Button6, Button7}) {
         w->setEnabled(!tracking);
@@ -378,20 +288,11 @@ void TForm2::TrackMission() {
     }
 }
 
-void TForm2::RedrawMap() {
-    view_.ApplyDrag();
-    Label9->setText(QString::fromStdString(view_.CentreText()));
-    const TTelemetry& t = link_.telemetry;
-    TMapScene scene{Home(), path_points_, std::nullopt, std::nullopt};
-    if (t.target_lat != 0) scene.target = TLatLon{t.target_lat, t.target_lon};
-    if (t.vehicle_lat != 0) scene.vehicle = TLatLon{t.vehicle_lat, t.vehicle_lon};
-    Image1->SetScene(std::move(scene));
-}
-
 void TForm2::Timer1Timer() {
     Label4->setText(QString::number(list_.selected));
-    if (CheckBox4->isChecked()) {
-        TEditorTexts texts = CentreToEditorTexts(list_.edited.command, view_.centre(), Home());
+    if (map_->CopyingToActions()) {
+        TEditorTexts texts =
+            CentreToEditorTexts(list_.edited.command, map_->view().centre(), Home());
         for (int i = 0; i < 4; ++i) {
             if (texts[i]) fields_[i]->setText(QString::fromStdString(*texts[i]));
         }
@@ -400,11 +301,9 @@ void TForm2::Timer1Timer() {
     Button8->setEnabled(enabled);
     Button9->setEnabled(enabled);
     WriteStep();
-    if (auto name = MissionStatusModeName(link_.telemetry.flight_mode)) {
-        Label1->setText(QString::fromStdString(*name));
-    }
+    map_->ShowMode(link_.telemetry.flight_mode);
     TrackMission();
-    RedrawMap();
+    map_->MapTick();
 }
 
 }  // namespace sky::console

@@ -14,7 +14,6 @@ class TPacketBuilder;
 
 namespace sky::console {
 
-
 struct TMissionItem {
     uint8_t command = 0;
     uint8_t jump_line = 0;  // command 31: 0-based line to jump back to

@@ -19,7 +19,6 @@ class TPacketBuilder;
 
 namespace sky::console {
 
-
 class TMissionWriter {
 public:
     bool writing() const { return writing_; }

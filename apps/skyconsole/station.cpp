@@ -13,14 +13,22 @@
 #include "platform/port_discovery.h"
 
 namespace sky::console {
+namespace {
+
+// The firmware image the downloader fetches, in the working folder.
+constexpr const char* kFirmwareFile = "6a2d7f48.bin";
+
+}  // namespace
 
 Station::Station(StationServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       store_(services_.store_path),
+      tile_cache_(store_),
       recorder_(services_.log_folder,
                 [this](std::span<const uint8_t> bytes) { link_.Feed(bytes); }),
-      gcs_link_(link_, services_.open_port) {
+      gcs_link_(link_, services_.open_port),
+      downloader_(tile_cache_, kFirmwareFile) {
     // The recorder sees every received byte; while it replays a log, the
     // port's bytes are read and dropped.
     link_.SetRecorder(&recorder_);
@@ -38,9 +46,27 @@ Station::Station(StationServices services, QObject* parent)
 
     // The other windows, created hidden in their order; the main window owns them.
     mission_ = new TForm2(
-        link_, store_, services_.open_nmea_port, [] { return QStringList(); }, TMissionDialogs{},
-        CurrentUtcTime, form1_.get());
+        link_, store_, TMapTiles{tile_cache_, downloader_, [this] { store_.CompactStore(); }},
+        services_.open_nmea_port, [] { return QStringList(); }, TMissionDialogs{}, CurrentUtcTime,
+        form1_.get());
     mission_->setWindowFlag(Qt::Window);
+    TMapPanel& map = mission_->map();
+    offline_ = new TOfflineMenu(map.map_menu(), store_,
+                                TOfflineSources{[&map] { return map.view().zoom(); },
+                                                [&map] { return map.view().centre_pixel(); },
+                                                [&map] { return map.HomeAndPath(); },
+                                                [this] {
+                                                    return downloader_.map_version_known()
+                                                               ? downloader_.map_version()
+                                                               : std::string();
+                                                }},
+                                mission_);
+    // Tiles an offline run stored are shown where the view misses them.
+    connect(offline_, &TOfflineMenu::RunEnded, this, [&map] { map.view_slots().ReloadAll(); });
+    // On the download thread: only the slots' atomic states are touched.
+    downloader_.SetTileArrived([&view_slots = map.view_slots()](TileLayer layer, TileAddress t) {
+        view_slots.MarkArrived(layer, t);
+    });
     form1_->windows().Replace(StationWindow::MissionControl, mission_);
     form1_->windows().Replace(StationWindow::Recorder, new TForm7(recorder_, form1_.get()));
     raw_sensors_ = new TForm6(link_, form1_.get());
@@ -107,6 +133,15 @@ void Station::FormShow() {
                                     .arg(reason);
         Later([this, text] { services_.show_message(text); });
     }
+    const QStringList missing_markers = mission_->map().OnStoreOpened(services_.image_folder);
+    if (!missing_markers.isEmpty()) {
+        const QString text = QStringLiteral(
+                                 "Cannot load the map marker images (%1). The map draws plain "
+                                 "pins in their place.")
+                                 .arg(missing_markers.join(QStringLiteral(", ")));
+        Later([this, text] { services_.show_message(text); });
+    }
+    downloader_.SetService(MapService::Load(store_));
     QLocale::setDefault(QLocale::c());  // "." as the decimal separator everywhere
     link_group_->RefreshPortList();     // also lists the NMEA output's ports
     link_group_->ComboBox1->setCurrentIndex(0);
@@ -131,6 +166,7 @@ void Station::FormClose() {
     form1_->flightgear->fg_enabled->setChecked(false);
     form1_->StopTimers();
     mission_->timer().stop();
+    mission_->map().WaitUntilIdle();
     form1_->logfile_num = recorder_.log_number();
     form1_->SaveSettings(store_);
     store_.CloseStore();

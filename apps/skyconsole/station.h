@@ -1,7 +1,8 @@
 #pragma once
-// The station: what lives for the whole run (the link, the settings store,
-// the serial connection, the board codes), the main window with the other
-// windows, and the steps of the main window's first show and its close.
+// The station: what lives for the whole run (the link, the settings store
+// with its tile cache and the tile downloader, the serial connection, the
+// board codes), the main window with the other windows, and the steps of the
+// main window's first show and its close.
 
 #include <QObject>
 #include <memory>
@@ -15,11 +16,14 @@
 #include "flightlog/log_recorder.h"
 #include "link/link.h"
 #include "mission/mission_form.h"
+#include "mission/offline_menu.h"
+#include "platform/tile_downloader.h"
 #include "service/debug_windows.h"
 #include "service/led_window.h"
 #include "service/raw_sensors_window.h"
 #include "store/board_code_settings.h"
 #include "store/settings_store.h"
+#include "store/tile_cache.h"
 #include "terminal/osd_capture_window.h"
 
 namespace sky::console {
@@ -50,21 +54,26 @@ public:
 
     // Shows the main window; its first show runs FormShow.
     void Start();
-    // First show: open the store, build the port lists, start the simulator
-    // bridge's receiver, load the horizon images, set the caption, load the
-    // console settings, start the timers.
+    // First show: open the store, load the map markers and the map service
+    // settings, build the port lists, start the simulator bridge's receiver,
+    // load the horizon images, set the caption, load the console settings,
+    // start the timers.
     void FormShow();
     // Close: purge and close the port, end the simulation, stop the timers,
-    // save the console settings, close the store.
+    // wait until the map and the downloader are idle, save the console
+    // settings, close the store.
     void FormClose();
 
     TLink& link() { return link_; }
     SettingsStore& store() { return store_; }
+    TileCache& tile_cache() { return tile_cache_; }
+    TileDownloader& downloader() { return downloader_; }
     const BoardCodes& board_codes() const { return board_codes_; }
     GcsLink& gcs_link() { return gcs_link_; }
     GcsLinkGroup& link_group() { return *link_group_; }
     TForm1& main_window() { return *form1_; }
     TForm2& mission_window() { return *mission_; }
+    TOfflineMenu& offline_menu() { return *offline_; }
     LogRecorder& recorder() { return recorder_; }
 
 protected:
@@ -93,18 +102,23 @@ private:
     StationServices services_;
     TLink link_;
     SettingsStore store_;
+    TileCache tile_cache_;
     LogRecorder recorder_;
     BoardCodes board_codes_;
     GcsLink gcs_link_;
     GcsLinkGroup* link_group_;  // owned by the main window
     std::unique_ptr<TForm1> form1_;
-    TForm2* mission_;  // owned by the main window
+    TForm2* mission_;        // owned by the main window
+    TOfflineMenu* offline_;  // owned by the map menu
     // The service windows, owned by the main window.
     TForm6* raw_sensors_;
     TForm8* debug_;
     TForm9* debug_settings_;
     TForm11* osd_capture_;
     TForm5* leds_;
+    // Declared after the windows: it is destroyed first, so a transfer that
+    // still runs ends before the view slots it marks go away.
+    TileDownloader downloader_;
     bool shown_ = false;
     bool closed_ = false;
 };

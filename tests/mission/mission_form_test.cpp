@@ -17,6 +17,7 @@
 #include "link/capture_port.h"
 #include "platform/serial_port.h"
 #include "scripted_board.h"
+#include "tests/mission/map_tiles_fixture.h"
 #include "tests/mission/mission_form_driver.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/pty_pair.h"
@@ -64,7 +65,7 @@ protected:
         dialogs.show_error = [this](const QString& t) { errors << t; };
         dialogs.show_message = [this](const QString& t) { messages << t; };
         form = std::make_unique<TForm2>(
-            link, settings,
+            link, settings, map_tiles.Tiles(),
             [this](const QString& device) {
                 devices << device;
                 return std::make_unique<MemoryPort>(&nmea_bytes, port_opens);
@@ -81,6 +82,7 @@ protected:
     TLink link;
     test::ScriptedBoard board;
     MemorySettings settings;
+    test::MapTilesFixture map_tiles;  // its store stays closed: no tile is cached
     std::unique_ptr<TForm2> form;
     QString path;
     bool answer_ok = false;
@@ -95,10 +97,11 @@ TEST(MissionFormPty, SentencesOnAPseudoTerminalAreValidRmc) {
     ASSERT_TRUE(pty.ok());
     TLink link;
     MemorySettings settings;
+    test::MapTilesFixture map_tiles;
     TMissionDialogs quiet;
     quiet.show_error = quiet.show_message = [](const QString&) {};
     TForm2 form(
-        link, settings,
+        link, settings, map_tiles.Tiles(),
         [](const QString& device) { return std::make_unique<SerialPort>(device, kNmeaLine); },
         [&pty] { return QStringList{pty.path()}; }, quiet);
     form.findChild<QPushButton*>("Button10")->click();
@@ -296,7 +299,7 @@ TEST_F(MissionFormTest, MapHomeZoomAndCheckBoxes) {
     Find<QSlider>("TrackBar1")->setValue(10);
     EXPECT_EQ(form->map_view().zoom(), 10);
     form->Timer1Timer();
-    form->Button12Click();
+    form->map().Button12Click();
     EXPECT_FLOAT_EQ(settings.floats["Map_home_lat"],
                     static_cast<float>(form->map_view().centre().lat));
     EXPECT_EQ(link.telemetry.home_lat, form->map_view().centre().lat);

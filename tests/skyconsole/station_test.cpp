@@ -179,7 +179,7 @@ TEST_F(StationTest, SetMapHomeIsKeptForTheNextStart) {
         station.Start();
         TForm2& map = station.mission_window();
         map.findChild<QSlider*>("TrackBar1")->setValue(5);
-        map.Button12Click();  // the default centre becomes home
+        map.map().Button12Click();  // the default centre becomes home
         station.main_window().close();
     }
     Station station(Services(path));
@@ -232,10 +232,11 @@ TEST_F(StationTest, ReadOnlySettingsFileStillShowsTheStoredValues) {
     });
     fs::permissions(path, fs::perms::owner_read | fs::perms::others_read);
     fs::permissions(files.path(), fs::perms::all);
-    // The instrument images where the unprivileged run can read them.
+    // The instrument images and map markers where the unprivileged run can read them.
     const QByteArray source = qgetenv("TEST_SOURCE_DIR");
     fs::create_directory(files.path() / "img");
-    for (const char* image : {"AH_top.bmp", "AH_bottom.bmp"}) {
+    for (const char* image : {"AH_top.bmp", "AH_bottom.bmp", "_home.png", "_marker.png",
+                              "_target.png", "_vehicle.png"}) {
         fs::copy_file(fs::path(source.toStdString()) / "img" / image, files.path() / "img" / image);
     }
     const std::string before = FileBytes(path);

@@ -1,0 +1,321 @@
+// The map of the mission window on a real settings file: tiles composed from
+// the cache, the "No data" tile, the crosshair, the path and markers, slots
+// reloading when the worker marks them, and the menu's deletions.
+#include "mission/map_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QBuffer>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+#include "tests/mission/map_tiles_fixture.h"
+#include "tests/support/memory_settings.h"
+
+namespace sky::console {
+namespace {
+
+const QColor kSatellite(200, 40, 40);
+const QColor kOverlay(20, 180, 20);
+const QColor kNoData(0, 0, 255);
+const QColor kLime(0, 255, 0);
+
+std::vector<uint8_t> Encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 95);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<uint8_t> SatelliteJpeg() {
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(kSatellite);
+    return Encoded(image, "JPEG");
+}
+
+// Transparent on the left half, opaque on the right half.
+std::vector<uint8_t> OverlayPng() {
+    QImage image(256, 256, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(128, 0, 128, 256, kOverlay);
+    return Encoded(image, "PNG");
+}
+
+bool Near(QRgb pixel, const QColor& colour, int tolerance = 0) {
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
+           std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+QString ImageFolder() { return QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img"; }
+
+class MapPanelTest : public ::testing::Test {
+protected:
+    MapPanelTest() {
+        EXPECT_TRUE(tiles.store.OpenStore());
+        panel = std::make_unique<TMapPanel>(link, settings, tiles.Tiles(), timer);
+        EXPECT_TRUE(panel->OnStoreOpened(ImageFolder()).isEmpty());
+        // Home far to the south-east, out of the picture, until a test moves it.
+        link.telemetry.home_lat = -40;
+        link.telemetry.home_lon = 170;
+        tiles.downloader.download_ticks = 10;  // a tile could start at once if allowed
+    }
+
+    // Drags the view so that its centre is this world pixel at the next redraw.
+    void CentreOn(TPixel target) {
+        const TPixel now = panel->view().centre_pixel();
+        panel->view().MouseDown(0, 0);
+        panel->view().MouseMove(now.x - target.x, now.y - target.y);
+    }
+    // The tile at the centre of the default view, with the centre pixel 60
+    // pixels right of and below its corner: it lands at (196, 196).
+    TileAddress CentreTile() {
+        const TPixel c = panel->view().centre_pixel();
+        const TileAddress t{c.x / 256, c.y / 256, panel->view().zoom()};
+        CentreOn({t.x * 256 + 60, t.y * 256 + 60});
+        return t;
+    }
+    TLatLon PositionAt(int x, int y) {
+        const TPixel c = panel->view().centre_pixel();
+        return PixelToLatLon(c.x + x - 256, c.y + y - 256, panel->view().zoom());
+    }
+    void Store(TileLayer layer, TileAddress t) {
+        const std::vector<uint8_t> bytes =
+            layer == TileLayer::kSatellite ? SatelliteJpeg() : OverlayPng();
+        ASSERT_TRUE(tiles.cache.StoreTile(layer, t, bytes));
+    }
+    QRgb At(int x, int y) const { return panel->picture().pixel(x, y); }
+    // Every opaque pixel of the marker's picture is on the map, with the
+    // picture's bottom centre on the point.
+    bool MarkerDrawnAt(MarkerKind kind, TLatLon point) {
+        const QImage marker = QImage(ImageFolder() + kMarkerFiles[static_cast<int>(kind)])
+                                  .convertToFormat(QImage::Format_ARGB32);
+        const TPixel at = *panel->view().ViewPoint(point, false);
+        const int left = at.x - marker.width() / 2, top = at.y - marker.height();
+        int opaque = 0;
+        for (int y = 0; y < marker.height(); ++y) {
+            for (int x = 0; x < marker.width(); ++x) {
+                const QRgb m = marker.pixel(x, y);
+                if (qAlpha(m) != 255) continue;
+                if (!Near(At(left + x, top + y), QColor(m))) return false;
+                ++opaque;
+            }
+        }
+        return opaque > 20;
+    }
+    std::vector<std::array<uint8_t, 2>> States() {
+        std::vector<std::array<uint8_t, 2>> states;
+        for (int k = 0; k < kViewSlots; ++k) {
+            states.push_back({panel->view_slots()[k].satellite_state.load(),
+                              panel->view_slots()[k].overlay_state.load()});
+        }
+        return states;
+    }
+
+    static constexpr const char* kMarkerFiles[] = {"/_home.png", "/_marker.png", "/_target.png",
+                                                   "/_vehicle.png"};
+    TLink link;
+    ::sky::test::MemorySettings settings;
+    test::MapTilesFixture tiles;
+    QTimer timer;
+    std::unique_ptr<TMapPanel> panel;
+};
+
+TEST_F(MapPanelTest, SlotComposedFromAJpegAndATransparentPngInTheCache) {
+    const TileAddress t = CentreTile();
+    Store(TileLayer::kSatellite, t);
+    Store(TileLayer::kOverlay, t);
+    panel->RedrawMap();
+    // The centre tile's corner is at (196, 196).
+    EXPECT_TRUE(Near(At(196 + 20, 196 + 20), kSatellite, 4));  // under the transparent half
+    EXPECT_TRUE(Near(At(196 + 200, 196 + 20), kOverlay));      // the opaque half
+    EXPECT_TRUE(Near(At(196 + 127, 196 + 100), kSatellite, 4));
+    EXPECT_TRUE(Near(At(196 + 128, 196 + 100), kOverlay));
+    EXPECT_TRUE(Near(At(20, 20), kNoData));  // a neighbour that is not cached
+    EXPECT_EQ(States()[4], (std::array<uint8_t, 2>{slot_state::kLoaded, slot_state::kLoaded}));
+    EXPECT_EQ(States()[0], (std::array<uint8_t, 2>{slot_state::kMissing, slot_state::kMissing}));
+    EXPECT_TRUE(tiles.downloader.Idle());
+}
+
+TEST_F(MapPanelTest, CachedBytesThatAreNoPictureShowNoDataAndAreNotFetchedAgain) {
+    const TileAddress t = CentreTile();
+    std::vector<uint8_t> broken = SatelliteJpeg();
+    broken.resize(300);  // the header of a JPEG, cut short
+    ASSERT_TRUE(tiles.cache.StoreTile(TileLayer::kSatellite, t, broken));
+    ASSERT_TRUE(tiles.cache.StoreTile(TileLayer::kOverlay, t, {broken.begin(), broken.end()}));
+    panel->RedrawMap();
+    EXPECT_TRUE(Near(At(200, 200), kNoData));
+    EXPECT_TRUE(Near(At(400, 200), kNoData));
+    EXPECT_EQ(States()[4], (std::array<uint8_t, 2>{slot_state::kLoaded, slot_state::kLoaded}));
+    EXPECT_FALSE(panel->view_slots().Missing(TileLayer::kSatellite, t));
+}
+
+TEST_F(MapPanelTest, NothingCachedAndLoadMapUnticked) {
+    CentreTile();
+    panel->RedrawMap();  // the drag is applied: positions below are in the final view
+    link.telemetry.home_lat = PositionAt(100, 400).lat;
+    link.telemetry.home_lon = PositionAt(100, 400).lon;
+    const TLatLon point = PositionAt(400, 480);
+    const TLatLon target = PositionAt(400, 100);
+    const TLatLon vehicle = PositionAt(100, 100);
+    panel->SetPath({point});
+    link.telemetry.target_lat = target.lat;
+    link.telemetry.target_lon = target.lon;
+    link.telemetry.vehicle_lat = vehicle.lat;
+    link.telemetry.vehicle_lon = vehicle.lon;
+    for (int tick = 0; tick < 5; ++tick) panel->MapTick();
+
+    EXPECT_TRUE(tiles.downloader.Idle());  // no request without "Load map"
+    // Nine blue tiles: slot columns start at x = -60, 196 and 452, rows alike.
+    for (int x : {70, 226, 482}) {
+        for (int y : {70, 226, 482}) EXPECT_TRUE(Near(At(x, y), kNoData)) << x << "," << y;
+    }
+    // "No data" written at (100, 128) of the centre tile: white text there only.
+    int text = 0;
+    for (int y = 196 + 128; y < 196 + 148; ++y) {
+        for (int x = 196 + 100; x < 196 + 160; ++x) text += Near(At(x, y), Qt::white, 60);
+    }
+    EXPECT_GT(text, 20);
+    EXPECT_TRUE(Near(At(196 + 98, 196 + 126), kNoData));
+    EXPECT_TRUE(Near(At(196 + 100, 196 + 120), kNoData));
+    // Crosshair in the button-face colour.
+    const QColor face = panel->palette().color(QPalette::Button);
+    for (int i : {0, 128, 300, 511}) {
+        EXPECT_TRUE(Near(At(256, i), face)) << i;
+        EXPECT_TRUE(Near(At(i, 256), face)) << i;
+    }
+    // The lime path from home to the point, then the four markers.
+    int lime = 0;
+    for (int y = 430; y < 450; ++y) lime += Near(At(250, y), kLime);
+    EXPECT_EQ(lime, 1);
+    EXPECT_TRUE(
+        MarkerDrawnAt(MarkerKind::kHome, {link.telemetry.home_lat, link.telemetry.home_lon}));
+    EXPECT_TRUE(MarkerDrawnAt(MarkerKind::kPoint, point));
+    EXPECT_TRUE(MarkerDrawnAt(MarkerKind::kTarget, target));
+    EXPECT_TRUE(MarkerDrawnAt(MarkerKind::kVehicle, vehicle));
+    EXPECT_EQ(panel->findChild<QLabel*>("Label9")->text().toStdString(),
+              panel->view().CentreText());
+}
+
+TEST_F(MapPanelTest, TargetAndVehicleAtLatitudeZeroAreNotDrawn) {
+    panel->view().SetCentre({0.0004, 10});
+    panel->RedrawMap();
+    const TLatLon at_zero{0, PositionAt(400, 0).lon};  // about 74 pixels below the centre
+    const TLatLon beside = PositionAt(400, 150);
+    struct Case {
+        TLatLon target, vehicle;
+        bool target_drawn, vehicle_drawn;
+    };
+    const Case cases[] = {
+        {at_zero, beside, false, true},
+        {beside, at_zero, true, false},
+    };
+    for (const Case& c : cases) {
+        link.telemetry.target_lat = c.target.lat;
+        link.telemetry.target_lon = c.target.lon;
+        link.telemetry.vehicle_lat = c.vehicle.lat;
+        link.telemetry.vehicle_lon = c.vehicle.lon;
+        panel->RedrawMap();
+        EXPECT_EQ(MarkerDrawnAt(MarkerKind::kTarget, c.target), c.target_drawn);
+        EXPECT_EQ(MarkerDrawnAt(MarkerKind::kVehicle, c.vehicle), c.vehicle_drawn);
+    }
+}
+
+TEST_F(MapPanelTest, SlotReloadsOnlyWhenTheWorkerMarksIt) {
+    const TileAddress t = CentreTile();
+    panel->RedrawMap();
+    EXPECT_TRUE(Near(At(200, 200), kNoData));
+    // Stored as the worker does; until the slot is marked it is not looked up.
+    Store(TileLayer::kSatellite, t);
+    Store(TileLayer::kOverlay, t);
+    panel->RedrawMap();
+    EXPECT_TRUE(Near(At(200, 200), kNoData));
+    panel->view_slots().MarkArrived(TileLayer::kSatellite, t);
+    panel->RedrawMap();
+    EXPECT_TRUE(Near(At(200, 200), kSatellite, 4));
+    EXPECT_TRUE(Near(At(400, 200), kSatellite, 4));
+    panel->view_slots().MarkArrived(TileLayer::kOverlay, t);
+    panel->RedrawMap();
+    EXPECT_TRUE(Near(At(200, 200), kSatellite, 4));
+    EXPECT_TRUE(Near(At(400, 200), kOverlay));
+}
+
+TEST_F(MapPanelTest, OverlayStaysOverASatelliteTileThatArrivesLater) {
+    const TileAddress t = CentreTile();
+    Store(TileLayer::kOverlay, t);
+    panel->RedrawMap();
+    EXPECT_TRUE(Near(At(200, 200), kNoData));
+    EXPECT_TRUE(Near(At(400, 200), kOverlay));
+    Store(TileLayer::kSatellite, t);
+    panel->view_slots().MarkArrived(TileLayer::kSatellite, t);
+    panel->RedrawMap();
+    EXPECT_TRUE(Near(At(200, 200), kSatellite, 4));
+    EXPECT_TRUE(Near(At(400, 200), kOverlay));
+}
+
+TEST_F(MapPanelTest, DeletionsFromTheMenuReloadEverySlot) {
+    struct Case {
+        const char* action;
+        bool far_tile_kept;    // same zoom, outside the view
+        bool other_zoom_kept;  // the centre tile's place one level up
+    };
+    const Case cases[] = {
+        {"ReloadView", true, true},
+        {"ClearZoomLevel", false, true},
+        {"ClearAllMap", false, false},
+    };
+    for (const Case& c : cases) {
+        const TileAddress t = CentreTile();
+        const TileAddress far{t.x + 5, t.y, t.z};
+        const TileAddress up{t.x / 2, t.y / 2, t.z - 1};
+        for (TileAddress a : {t, far, up}) Store(TileLayer::kSatellite, a);
+        Store(TileLayer::kOverlay, t);
+        panel->view_slots().ReloadAll();
+        panel->RedrawMap();
+        ASSERT_TRUE(Near(At(200, 200), kSatellite, 4)) << c.action;
+
+        panel->findChild<QAction*>(c.action)->trigger();
+        EXPECT_FALSE(panel->map_busy());
+        for (const auto& s : States()) {
+            EXPECT_EQ(s, (std::array<uint8_t, 2>{slot_state::kReload, slot_state::kReload}))
+                << c.action;
+        }
+        EXPECT_FALSE(tiles.cache.HasTile(TileLayer::kSatellite, t)) << c.action;
+        EXPECT_FALSE(tiles.cache.HasTile(TileLayer::kOverlay, t)) << c.action;
+        EXPECT_EQ(tiles.cache.HasTile(TileLayer::kSatellite, far), c.far_tile_kept) << c.action;
+        EXPECT_EQ(tiles.cache.HasTile(TileLayer::kSatellite, up), c.other_zoom_kept) << c.action;
+        panel->RedrawMap();
+        EXPECT_TRUE(Near(At(200, 200), kNoData)) << c.action;
+        tiles.cache.DeleteAllTiles();
+    }
+}
+
+TEST_F(MapPanelTest, CompressDbPausesTheTimerAndUpdateMapVersionIsDisabled) {
+    timer.start(300);
+    panel->findChild<QAction*>("CompressDB")->trigger();
+    EXPECT_EQ(tiles.compactions, 1);
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_FALSE(panel->map_busy());
+    EXPECT_FALSE(panel->findChild<QAction*>("UpdateMapVersion")->isEnabled());
+}
+
+TEST_F(MapPanelTest, MissingMarkerFilesAreNamedAndPlainPinsDrawn) {
+    const QStringList missing = panel->OnStoreOpened(ImageFolder() + "/no such folder");
+    ASSERT_EQ(missing.size(), 4);
+    EXPECT_TRUE(missing[0].endsWith("no such folder/_home.png"));
+    CentreTile();
+    panel->RedrawMap();
+    link.telemetry.home_lat = PositionAt(100, 100).lat;
+    link.telemetry.home_lon = PositionAt(100, 100).lon;
+    panel->RedrawMap();
+    // A white pin of 12 x 16 pixels with its point on home.
+    const TPixel at = *panel->view().ViewPoint({link.telemetry.home_lat, link.telemetry.home_lon});
+    EXPECT_TRUE(Near(At(at.x, at.y - 10), Qt::white));
+    EXPECT_TRUE(Near(At(at.x, at.y - 20), kNoData));
+}
+
+}  // namespace
+}  // namespace sky::console
