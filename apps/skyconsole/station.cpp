@@ -15,8 +15,9 @@
 namespace sky::console {
 namespace {
 
-// The firmware image the downloader fetches, in the working folder.
-constexpr const char* kFirmwareFile = "6a2d7f48.bin";
+// A downloaded image lands here first; it replaces the local copy only once
+// it is complete and checked.
+std::string FirmwareDownloadPath(const std::string& image) { return image + ".download"; }
 
 }  // namespace
 
@@ -28,7 +29,7 @@ Station::Station(StationServices services, QObject* parent)
       recorder_(services_.log_folder,
                 [this](std::span<const uint8_t> bytes) { link_.Feed(bytes); }),
       gcs_link_(link_, services_.open_port),
-      downloader_(tile_cache_, kFirmwareFile) {
+      downloader_(tile_cache_, FirmwareDownloadPath(services_.firmware_file)) {
     // The recorder sees every received byte; while it replays a log, the
     // port's bytes are read and dropped.
     link_.SetRecorder(&recorder_);
@@ -80,6 +81,8 @@ Station::Station(StationServices services, QObject* parent)
     leds_ = new TForm5(link_.builder, TLedDialogs{}, form1_.get());
     form1_->windows().Replace(StationWindow::LedSequencer, leds_, [this] { leds_->Read(); });
 
+    form1_->firmware->SetDownloader(FirmwareDownloaderOf(downloader_), services_.firmware_file,
+                                    FirmwareDownloadPath(services_.firmware_file));
     form1_->firmware->SetHooks({
         .stop_timers = [this] { form1_->StopTimers(); },
         .start_timers = [this] { form1_->StartTimers(); },

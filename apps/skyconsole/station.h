@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "console/firmware_group.h"
 #include "console/gcs_link.h"
 #include "console/gcs_link_group.h"
 #include "console/joystick_source.h"
@@ -36,7 +37,8 @@ struct StationServices {
     GcsLinkGroup::PortLister list_ports;  // serial devices, then "SIM"
     GcsLinkGroup::MessageSink show_message;
     std::string store_path = SettingsStore::kDefaultFile;
-    std::string log_folder = ".";  // where flight logs are recorded
+    std::string log_folder = ".";                   // where flight logs are recorded
+    std::string firmware_file = kFirmwareFileName;  // the local firmware image
     QString image_folder = QStringLiteral("img");
     QString plugin_folder = QStringLiteral("redist");  // the simulator plug-in files
     // The simulator bridge: flight data in on 127.0.0.1:sim_rx_port (0 picks

@@ -21,6 +21,7 @@
 
 #include "apps/skyconsole/station.h"
 #include "boardsim/sim_port.h"
+#include "console/firmware_group.h"
 #include "console/flightgear_group.h"
 #include "console/navigation_group.h"
 #include "console/telemetry_panel.h"
@@ -29,6 +30,7 @@
 #include "platform/udp_socket.h"
 #include "tests/console/gcs_link_fixture.h"
 #include "tests/mission/mission_form_driver.h"
+#include "tests/support/http_server.h"
 #include "tracecaster/convert_log.h"
 
 namespace sky::console {
@@ -59,6 +61,7 @@ protected:
         services.show_message = [this](const QString& text) { messages.append(text); };
         services.store_path = folder.filePath("tq_data").toStdString();
         services.log_folder = folder.path().toStdString();
+        services.firmware_file = folder.filePath("6a2d7f48.bin").toStdString();
         services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
         services.sim_rx_port = 0;  // any free port: tests run side by side
         station = std::make_unique<Station>(std::move(services));
@@ -250,6 +253,37 @@ TEST_F(StationSimTest, FlightGearLinesDriveTheBoardAndItsRepliesComeBack) {
     EXPECT_EQ(form.Label18->text(), "0.5;");
     EXPECT_LE(replies.size(), sent);
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
+
+// "FW update" with the image served from 127.0.0.1: the simulated board takes
+// it through its bootloader and, once identified again, reports the next build.
+TEST_F(StationSimTest, FirmwareFromTheServerUpdatesTheBoard) {
+    std::vector<uint8_t> image(300);
+    uint8_t check = 0xAA;
+    for (size_t i = 0; i + 1 < image.size(); ++i) {
+        image[i] = static_cast<uint8_t>(i * 13 + 1);
+        check ^= image[i];
+    }
+    image.back() = check;
+    test::HttpServer server;
+    server.Route("/6a2d7f48.bin", test::HttpAnswer::Ok(image));
+    station->store().SaveText(kFirmwareServerKey, server.Url(""));
+    TForm1& form = station->main_window();
+    form.firmware->LoadServer(station->store());
+
+    station->link_group().Button1->click();
+    ASSERT_TRUE(test::ProcessUntil([&] { return station->link().flags.version_ok; }));
+    const uint16_t build = station->link().telemetry.fw_version.build;
+    form.Button7->click();
+    ASSERT_TRUE(test::ProcessUntil([&] { return form.Label18->text() == "FW updated"; }))
+        << form.Label18->text().toStdString();
+    EXPECT_EQ(server.Requests("/6a2d7f48.bin"), 1);
+    ASSERT_TRUE(test::ProcessUntil([&] {
+        return station->link().flags.version_ok &&
+               station->link().telemetry.fw_version.build == build + 1;
+    }));
+    EXPECT_TRUE(form.Timer1->isActive());
+    EXPECT_TRUE(station->mission_window().timer().isActive());
 }
 
 class MissionWindowSimTest : public StationSimTest, protected test::MissionFormDriver {
