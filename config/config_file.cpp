@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/file_io.h"
+
 namespace sky::console {
 
 const char* const kConfigFileHeader = "Talvane Q autopilot configuration, version ";
@@ -247,5 +249,25 @@ std::string FormatConfigFile(const TConfigSnapshot& config) {
 }
 
 ConfigFileResult ParseConfigFile(std::string_view text) { return Parser().Run(text); }
+
+ConfigFileResult ReadConfigFile(const std::string& path) {
+    std::string error;
+    const auto bytes = ReadRegularFile(path, kMaxConfigFileSize, &error);
+    if (!bytes) return {std::nullopt, error};
+    ConfigFileResult result = ParseConfigFile(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!result.config) result.error = "\"" + path + "\", " + result.error;
+    return result;
+}
+
+std::optional<std::string> WriteConfigFile(const std::string& path, const TConfigSnapshot& config) {
+    const std::string text = FormatConfigFile(config);
+    std::string error;
+    if (!WriteFileAtomically(
+            path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &error)) {
+        return error;
+    }
+    return std::nullopt;
+}
 
 }  // namespace sky::console

@@ -40,4 +40,11 @@ struct ConfigFileResult {
 };
 ConfigFileResult ParseConfigFile(std::string_view text);
 
+// The file at path, read whole (a regular file of at most kMaxConfigFileSize
+// bytes) and parsed; the error names the file and the line.
+constexpr uint64_t kMaxConfigFileSize = 1 << 20;
+ConfigFileResult ReadConfigFile(const std::string& path);
+// Written through a temporary file renamed into place; the error, if any.
+std::optional<std::string> WriteConfigFile(const std::string& path, const TConfigSnapshot& config);
+
 }  // namespace sky::console

@@ -3,10 +3,14 @@
 #include "config/config_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "config/config_restore.h"
+#include "tests/support/temp_folder.h"
 
 namespace sky::console {
 namespace {
@@ -182,6 +186,42 @@ TEST(ConfigFile, RefusesDamagedFilesNamingTheLine) {
         EXPECT_FALSE(parsed.config.has_value()) << c.what;
         EXPECT_EQ(parsed.error, c.error) << c.what;
     }
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ConfigFileOnDisk, RoundTripAndRefusals) {
+    test::TempFolder folder;
+    const std::string path = folder.File("board.qcfg");
+    ASSERT_EQ(WriteConfigFile(path, Saved()), std::nullopt);
+    EXPECT_EQ(FileText(path), FormatConfigFile(Saved()));
+    const ConfigFileResult read = ReadConfigFile(path);
+    ASSERT_TRUE(read.config.has_value()) << read.error;
+    EXPECT_EQ(*read.config, Saved());
+
+    // A damaged file: the message names the file and the line.
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "Talvane Q autopilot configuration, version 1\nblock 27/2 general 00\n";
+    }
+    EXPECT_EQ(ReadConfigFile(path).error,
+              "\"" + path + "\", line 2: 27/2 general has 1 bytes; it needs 21");
+
+    // Only regular files are read; a failed write leaves the old file whole.
+    const std::string fifo = folder.File("pipe.qcfg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ConfigFileResult from_fifo = ReadConfigFile(fifo);
+    EXPECT_FALSE(from_fifo.config.has_value());
+    EXPECT_NE(from_fifo.error.find(fifo), std::string::npos) << from_fifo.error;
+    const std::string before = FileText(path);
+    EXPECT_TRUE(WriteConfigFile(folder.File("missing/board.qcfg"), Saved()).has_value());
+    EXPECT_TRUE(WriteConfigFile(folder.path().string(), Saved()).has_value());
+    EXPECT_EQ(FileText(path), before);
 }
 
 TEST(ConfigCompare, ListsTheFieldsThatDiffer) {
