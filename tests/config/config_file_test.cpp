@@ -297,5 +297,19 @@ TEST(ConfigRegistry, EverySavedBlockIsKeptByTheLink) {
     EXPECT_EQ(BlockKeyText({BlockFamily::kAtol, 0}), "43");
 }
 
+TEST(ConfigRegistry, RequestsAndWritesOfEachFamily) {
+    const Bytes raw = {1, 2, 3};
+    const std::pair<ConfigPacket, ConfigPacket> cases[] = {
+        {BlockRequest(kGeneral), {155, 2}},
+        {BlockWrite(kChannel, Bytes{4}), {27, 3, 4}},
+        {BlockRequest(kPan), {28, 15, 55}},
+        {BlockWrite({BlockFamily::kCamera, 0}, raw), {28, 10, 1, 2, 3}},
+        {BlockWrite({BlockFamily::kCamera, 3}, raw), {28, 13, 1, 2, 3}},
+        {BlockRequest({BlockFamily::kAtol, 0}), {171}},
+        {BlockWrite({BlockFamily::kAtol, 0}, raw), {43, 1, 2, 3}},
+    };
+    for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
+}
+
 }  // namespace
 }  // namespace sky::console

@@ -286,6 +286,21 @@ TEST_F(Dispatch, UnknownBlocksAndPiecesAreNotKept) {
     EXPECT_TRUE(events.calls.empty());
 }
 
+// The tracker and camera mount tabs change the kept copy before sending it
+// back; that is no report of the board.
+TEST(ConfigMemory, EditsChangeTheCopyWithoutCountingAReport) {
+    TConfigMemory memory;
+    const BlockKey tracker{BlockFamily::kConfig, 10};
+    auto copy = memory.Edit(tracker);
+    ASSERT_EQ(copy.size(), 11u);
+    copy[1] = 0xB7;
+    EXPECT_EQ(memory.Get(tracker)[1], 0xB7);
+    EXPECT_EQ(memory.Reports(tracker), 0u);
+    EXPECT_TRUE(memory.Edit({BlockFamily::kConfig, 5}).empty());
+    EXPECT_EQ(BlockKeyText(tracker), "27/10");
+    EXPECT_EQ(BlockKeyText({BlockFamily::kCamera, 3}), "28/3");
+}
+
 // Whoever is called from the dispatcher can tell that the receiver is
 // mid-chunk, and so must not run a nested event loop.
 TEST(LinkFeeding, IsSetOnlyWhileBytesAreFramed) {
