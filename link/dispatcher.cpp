@@ -128,9 +128,7 @@ size_t FixedConfigBlockSize(uint8_t block_id) {
     }
 }
 
-size_t CameraPieceSize(uint8_t piece) {
-    return TConfigMemory::Size({BlockFamily::kCamera, piece});
-}
+size_t CameraPieceSize(uint8_t piece) { return TConfigMemory::Size({BlockFamily::kCamera, piece}); }
 
 bool DecodeBlockPosition(std::span<const uint8_t> q, double& lat, double& lon) {
     if (q.size() < 8) return false;
