@@ -9,7 +9,7 @@
 // path, so it must never happen while the link is inside a dispatch: a
 // nested event loop there would read the next chunk over the one being
 // framed. Tabs drain only through Drain(), which does nothing while the
-// window is handing a block to its tabs.
+// link is feeding bytes (and so while a block is handed to the tabs).
 
 #include <QString>
 #include <QWidget>
@@ -25,7 +25,7 @@ namespace sky::console {
 // What the window gives each tab.
 struct ConfigTabContext {
     TLink& link;  // packet builder, flags (echo guard, tick flag), kept blocks
-    // Processes the pending window events once; a no-op inside a routed block.
+    // Processes the pending window events once; a no-op while the link feeds.
     std::function<void()> drain;
     // The standard error box for an edit box that holds no number.
     std::function<void(const QString&)> show_error;
