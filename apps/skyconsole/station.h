@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "config/tform3.h"
 #include "console/firmware_group.h"
 #include "console/gcs_link.h"
 #include "console/gcs_link_group.h"
@@ -76,6 +77,7 @@ public:
     TForm1& main_window() { return *form1_; }
     TForm2& mission_window() { return *mission_; }
     TOfflineMenu& offline_menu() { return *offline_; }
+    TForm3& config_window() { return *config_; }
     LogRecorder& recorder() { return recorder_; }
 
 protected:
@@ -90,6 +92,7 @@ private:
     void OnWrongBootloader() override;
     void OnBootloaderStep(Payload p) override;
     void OnConfigBlock(uint8_t block_id, Payload q) override;
+    void OnCameraPiece(uint8_t piece, Payload bytes) override;
     void OnMissionItem(Payload item) override;
     void OnCurrentModel(Payload model) override;
     void OnModelNames(Payload names) override;
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<TForm1> form1_;
     TForm2* mission_;        // owned by the main window
     TOfflineMenu* offline_;  // owned by the map menu
+    TForm3* config_;         // owned by the main window
     // The service windows, owned by the main window.
     TForm6* raw_sensors_;
     TForm8* debug_;

@@ -1,0 +1,72 @@
+#pragma once
+// "Autopilot Config" (TForm3): the board's configuration in seven tabs.
+// Every value lives on the board; the controls show the last block received
+// and are the source of the next block written. Opening the window shows it
+// and asks the board for every block; the replies fill the tabs as they come.
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "config/config_tab.h"
+#include "config/tform3_backup.h"
+#include "config/tform3_dialogs.h"
+#include "link/link.h"
+
+class QPushButton;
+class QTabWidget;
+
+namespace sky::console {
+
+class GeneralTab;
+
+class TForm3 : public QWidget {
+    Q_OBJECT
+public:
+    // Empty members of dialogs are filled with the standard ones.
+    TForm3(TLink& link, TConfigDialogs dialogs = {}, QWidget* parent = nullptr);
+
+    // The main window's "Autopilot Config": show the window, let pending
+    // events in 30 times, then send every tab's opening requests, letting
+    // the replies in after each. A second call while one runs only shows.
+    void Open();
+
+    // Blocks routed by the station; each tab takes what it shows.
+    void OnConfigBlock(uint8_t block_id, Payload q);
+    void OnCameraPiece(uint8_t piece, Payload bytes);
+
+    // Processes pending events once, unless the link is inside a dispatch.
+    void DrainEvents();
+
+    QTabWidget* PageControl1;
+    GeneralTab* general;
+    ConfigTab* osd_sound;
+    ConfigTab* tracker;
+    ConfigTab* airframe;
+    ConfigTab* atol;
+    ConfigTab* packages;
+    ConfigTab* ptr;
+    QPushButton* SaveConfigButton;  // "Save configuration…"
+    QPushButton* LoadConfigButton;  // "Load configuration…"
+
+    void SaveConfigButtonClick() { backup_.Save(); }
+    void LoadConfigButtonClick() { backup_.Load(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Build();
+    // The tabs in the order their opening requests are sent.
+    std::array<ConfigTab*, 7> OpeningOrder() const;
+    std::array<ConfigTab*, 7> Tabs() const;
+
+    TLink& link_;
+    TConfigDialogs dialogs_;
+    ConfigTabContext context_;
+    ConfigBackup backup_;
+    bool opening_ = false;
+    bool centred_ = false;
+};
+
+}  // namespace sky::console
