@@ -82,4 +82,22 @@ std::string NotDecimalText(std::string_view text) {
     return "'" + std::string(text) + "' is not a valid floating point value";
 }
 
+std::optional<int32_t> ParseIntegerText(std::string_view text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    // from_chars takes a minus but not a plus.
+    const bool plus = begin < end && text[begin] == '+';
+    if (plus) ++begin;
+    if (begin == end || (plus && text[begin] == '-')) return std::nullopt;
+    int32_t v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data() + begin, text.data() + end, v);
+    if (ec != std::errc() || ptr != text.data() + end) return std::nullopt;
+    return v;
+}
+
+std::string NotIntegerText(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
+}
+
 }  // namespace sky

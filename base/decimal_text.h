@@ -23,4 +23,11 @@ std::optional<double> ParseDecimalText(const std::string& text);
 // The message for an edit box that holds no number.
 std::string NotDecimalText(std::string_view text);
 
+// Decimal text as a 32-bit integer: blanks around an optional sign and
+// digits. nullopt for anything else and for values beyond 32 bits.
+std::optional<int32_t> ParseIntegerText(std::string_view text);
+
+// The message for an edit box that holds no integer.
+std::string NotIntegerText(std::string_view text);
+
 }  // namespace sky

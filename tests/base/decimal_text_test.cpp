@@ -53,5 +53,19 @@ TEST(ParseDecimalText, TakesDecimalNumbersOnly) {
     for (const Case& c : cases) EXPECT_EQ(ParseDecimalText(c.text), c.value) << c.text;
 }
 
+TEST(ParseIntegerText, TakesWholeNumbersWithin32Bits) {
+    struct Case {
+        const char* text;
+        std::optional<int32_t> value;
+    };
+    const Case cases[] = {
+        {"10", 10},         {" -5 ", -5},  {"+7", 7},    {"2147483647", 2147483647},
+        {"2147483648", {}}, {"1.5", {}},   {"", {}},     {"-", {}},
+        {"+-3", {}},        {"12abc", {}}, {"0x10", {}}, {"1 2", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseIntegerText(c.text), c.value) << c.text;
+    EXPECT_EQ(NotIntegerText("1.5"), "'1.5' is not a valid integer value");
+}
+
 }  // namespace
 }  // namespace sky
