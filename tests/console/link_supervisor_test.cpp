@@ -114,5 +114,14 @@ TEST_F(LinkSupervisorTest, TenthTickCountsTheEchoGuardDownToZero) {
     EXPECT_EQ(link.flags.ConfigEchoGuard, 0);
 }
 
+TEST_F(LinkSupervisorTest, TenthTickSetsTheTickFlag) {
+    EXPECT_FALSE(link.flags.TickFlag);
+    supervisor.TenthTick();
+    EXPECT_TRUE(link.flags.TickFlag);
+    link.flags.TickFlag = false;  // a paced sender took it
+    supervisor.TenthTick();
+    EXPECT_TRUE(link.flags.TickFlag);
+}
+
 }  // namespace
 }  // namespace sky::console
