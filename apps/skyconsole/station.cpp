@@ -2,11 +2,13 @@
 
 #include <QCloseEvent>
 #include <QLocale>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "flightlog/recorder_window.h"
 #include "link/message_types.h"
 #include "platform/port_discovery.h"
+#include "terminal/line_numbers_dialog.h"
 
 namespace sky::console {
 
@@ -25,7 +27,11 @@ Station::Station(StationServices services, QObject* parent)
     TForm1Hooks hooks;
     hooks.link_second = [this] { link_group_->LinkTick(); };
     hooks.recorder_step = [this] { recorder_.Tick(); };
-    hooks.link_tenth = [this] { gcs_link_.supervisor().TenthTick(); };
+    hooks.link_tenth = [this] {
+        gcs_link_.supervisor().TenthTick();  // sets TickFlag
+        paced_.Step(link_.flags.TickFlag);
+        flash_.TenthTick();
+    };
     hooks.map_home_loaded = [this] { mission_->OpenOnHome(); };
     form1_ = std::make_unique<TForm1>(link_, board_codes_, link_group_, std::move(hooks));
     gcs_link_.supervisor().SetRateSource([this] { return form1_->RateItems(); });
@@ -47,6 +53,7 @@ Station::Station(StationServices services, QObject* parent)
     form1_->windows().Replace(StationWindow::OsdCapture, osd_capture_);
     leds_ = new TForm5(link_.builder, TLedDialogs{}, form1_.get());
     form1_->windows().Replace(StationWindow::LedSequencer, leds_, [this] { leds_->Read(); });
+    BuildTerminalWindows();
 
     connect(link_group_, &GcsLinkGroup::ConnectionChanged, form1_.get(),
             [this](bool connected) { form1_->ConnectionChanged(connected); });
@@ -94,6 +101,7 @@ void Station::FormShow() {
     link_group_->ComboBox1->setCurrentIndex(0);
     form1_->LoadHorizonImages(services_.image_folder);
     board_codes_ = LoadBoardCodes(store_);
+    flash_.SetWriteCode(board_codes_.flash_write);
     form1_->LoadSettings(store_);
     recorder_.SetLogNumber(form1_->logfile_num);
     form1_->StartTimers();
@@ -108,6 +116,35 @@ void Station::FormClose() {
     form1_->logfile_num = recorder_.log_number();
     form1_->SaveSettings(store_);
     store_.CloseStore();
+}
+
+void Station::BuildTerminalWindows() {
+    terminal_ = new TForm10(paced_, {}, form1_.get());
+    // Opened from the main window or by the board: the newest text in view.
+    form1_->windows().Replace(StationWindow::Terminal, terminal_, [this] { terminal_->ShowEnd(); });
+    codepad_ = new TForm12(
+        flash_, paced_, [this] { BringConfigurationForward(); }, {}, form1_.get());
+    form1_->windows().Replace(StationWindow::Codepad, codepad_);
+    form1_->windows().Replace(StationWindow::LineNumbers, &codepad_->numbers_dialog());
+
+    // The Packages tab stands alone in the configuration window's place until
+    // that window holds it; its opening step asks what the board's flash holds.
+    packages_ = new PackagesTab(flash_);
+    auto* configuration = new QTabWidget(form1_.get());
+    configuration->setWindowFlag(Qt::Window);
+    configuration->setObjectName("TForm3");
+    configuration->setWindowTitle("Autopilot Config");
+    configuration->addTab(packages_, "Packages");
+    form1_->windows().Replace(StationWindow::AutopilotConfig, configuration,
+                              [this] { packages_->RequestAreaInfo(); });
+}
+
+// The script's upload shows its progress on the Packages tab.
+void Station::BringConfigurationForward() {
+    QWidget* configuration = form1_->windows().Get(StationWindow::AutopilotConfig);
+    configuration->show();
+    configuration->raise();
+    configuration->activateWindow();
 }
 
 void Station::RefreshNmeaPorts(const QStringList& ports) {
@@ -146,6 +183,28 @@ void Station::OnConfigBlock(uint8_t block_id, Payload) {
 void Station::OnOsdPiece(Payload piece) { osd_capture_->OnOsdPiece(piece); }
 void Station::OnDebugValues(Payload values) { debug_->OnDebugValues(values); }
 void Station::OnDebugSettings(Payload block) { debug_settings_->OnDebugSettings(block); }
+
+void Station::OnTerminalText(Payload text) { terminal_->OnTerminalText(text); }
+void Station::OnFlashArea(uint8_t type, Payload p) { flash_.OnFlashArea(type, p); }
+
+void Station::OnInfoText(FlashArea area, const std::string& text) {
+    packages_->ShowInfo(area, QString::fromStdString(text));
+}
+
+void Station::OnProgressText(FlashArea area, const std::string& text) {
+    packages_->ShowProgress(area, QString::fromStdString(text));
+}
+
+void Station::OnScriptRead(uint8_t flags, std::span<const uint8_t> text) {
+    codepad_->LoadScript(flags, text);
+    form1_->windows().Open(StationWindow::Codepad);
+}
+
+// Shown once the receiver is done with its chunk, like the firmware warning.
+void Station::OnTransferStopped(FlashArea, const std::string& message) {
+    const QString text = QString::fromStdString(message);
+    Later([this, text] { services_.show_message(text); });
+}
 
 void Station::Later(std::function<void()> step) { QTimer::singleShot(0, this, std::move(step)); }
 
