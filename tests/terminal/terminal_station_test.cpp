@@ -78,7 +78,8 @@ TEST_F(TerminalStationTest, TerminalButtonShowsBothWindows) {
     EXPECT_TRUE(terminal.isVisible());
     EXPECT_TRUE(station->codepad().isVisible());
     ASSERT_TRUE(test::ProcessUntil([&] { return QApplication::activeWindow() == &terminal; }));
-    EXPECT_EQ(terminal.Memo1->textCursor().position(), terminal.Memo1->document()->characterCount() - 1);
+    EXPECT_EQ(terminal.Memo1->textCursor().position(),
+              terminal.Memo1->document()->characterCount() - 1);
     EXPECT_EQ(terminal.Memo1->verticalScrollBar()->value(),
               terminal.Memo1->verticalScrollBar()->maximum());
 }
@@ -89,11 +90,13 @@ TEST_F(TerminalStationTest, TerminalTalksToTheBoardsCommandLine) {
     TForm10& terminal = station->terminal();
     terminal.Edit1->setText("version");
     QTest::keyClick(terminal.Edit1, Qt::Key_Return);
-    ASSERT_TRUE(test::ProcessUntil([&] { return TerminalText().contains("Q board firmware 2.0.6088"); }))
-        << TerminalText().toStdString();
+    ASSERT_TRUE(test::ProcessUntil([&] {
+        return TerminalText().contains("Q board firmware 2.0.6088");
+    })) << TerminalText().toStdString();
     terminal.Edit1->setText("help");
     terminal.Button2->click();
-    ASSERT_TRUE(test::ProcessUntil([&] { return TerminalText().contains("run      run the stored script"); }));
+    ASSERT_TRUE(test::ProcessUntil(
+        [&] { return TerminalText().contains("run      run the stored script"); }));
 }
 
 // A script written from the codepad comes back unchanged through "Read from
@@ -135,9 +138,12 @@ TEST_F(TerminalStationTest, ScriptFromTheCodepadToFlashAndBack) {
 // unchanged, in whole blocks.
 TEST_F(TerminalStationTest, VoicePackCompiledUploadedAndDownloaded) {
     voice::test::TempFolder work;
-    const std::string one = work.Write("one.wav", voice::test::MakeWav(voice::test::TestSamples(3200)));
-    const std::string two = work.Write("two.wav", voice::test::MakeWav(voice::test::TestSamples(1600, 2)));
-    const std::string list = work.WriteText("pack.list", "Path\r\n" + one + "\r\n\r\n" + two + "\r\n");
+    const std::string one =
+        work.Write("one.wav", voice::test::MakeWav(voice::test::TestSamples(3200)));
+    const std::string two =
+        work.Write("two.wav", voice::test::MakeWav(voice::test::TestSamples(1600, 2)));
+    const std::string list =
+        work.WriteText("pack.list", "Path\r\n" + one + "\r\n\r\n" + two + "\r\n");
     const QString pack = QString::fromStdString(work.File("pack.QVPack"));
     QProcess cli;
     cli.start(VOICEBINDER_CLI, {"compile", QString::fromStdString(list), pack, "--name", "Trip"});
@@ -172,7 +178,8 @@ TEST_F(TerminalStationTest, BoardOpensTheTerminal) {
     EXPECT_TRUE(station->terminal().isHidden());
     station->packages().Button41->click();
     ASSERT_TRUE(test::ProcessUntil([&] { return station->terminal().isVisible(); }));
-    ASSERT_TRUE(test::ProcessUntil([&] { return TerminalText().contains("Hello from the simulated board"); }));
+    ASSERT_TRUE(test::ProcessUntil(
+        [&] { return TerminalText().contains("Hello from the simulated board"); }));
 }
 
 // The board goes silent half-way (here: the port is closed): five seconds on
