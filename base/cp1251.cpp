@@ -1,5 +1,8 @@
 #include "base/cp1251.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace sky {
 namespace {
 
@@ -25,20 +28,49 @@ void AppendUtf8(std::string& out, char16_t c) {
     }
 }
 
+char16_t Cp1251Char(uint8_t b) {
+    if (b < 0x80) return b;
+    if (b < 0xC0) return kCp1251High[b - 0x80];
+    return static_cast<char16_t>(0x0410 + (b - 0xC0));
+}
+
 }  // namespace
 
 std::string Cp1251ToUtf8(std::span<const uint8_t> bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (uint8_t b : bytes) {
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-        } else if (b < 0xC0) {
-            AppendUtf8(out, kCp1251High[b - 0x80]);
+    for (uint8_t b : bytes) AppendUtf8(out, Cp1251Char(b));
+    return out;
+}
+
+std::u16string Cp1251ToUtf16(std::span<const uint8_t> bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (uint8_t b : bytes) out += Cp1251Char(b);
+    return out;
+}
+
+std::vector<uint8_t> Utf16ToCp1251(std::u16string_view text, size_t* unmapped) {
+    std::vector<uint8_t> out;
+    out.reserve(text.size());
+    size_t missing = 0;
+    for (char16_t c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<uint8_t>(c));
+        } else if (c >= 0x0410 && c <= 0x044F) {
+            out.push_back(static_cast<uint8_t>(0xC0 + (c - 0x0410)));
         } else {
-            AppendUtf8(out, static_cast<char16_t>(0x0410 + (b - 0xC0)));
+            const auto* at = std::find(std::begin(kCp1251High), std::end(kCp1251High), c);
+            // U+FFFD stands for the unassigned byte only when reading.
+            if (at != std::end(kCp1251High) && c != 0xFFFD) {
+                out.push_back(static_cast<uint8_t>(0x80 + (at - std::begin(kCp1251High))));
+            } else {
+                out.push_back('?');
+                ++missing;
+            }
         }
     }
+    if (unmapped != nullptr) *unmapped = missing;
     return out;
 }
 

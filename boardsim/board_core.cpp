@@ -6,6 +6,7 @@
 
 #include "boardsim/osd_picture.h"
 #include "boardsim/telemetry_encode.h"
+#include "link/flash_transfer.h"
 #include "link/message_types.h"
 
 namespace sky::sim {
@@ -18,8 +19,6 @@ constexpr uint32_t kOsdPeriodMs = 1000;
 constexpr uint32_t kCompassPeriodMs = 100;
 constexpr uint32_t kCompassDurationMs = 30000;
 constexpr size_t kOsdPiece = 200;
-constexpr size_t kVoiceCapacity = 1 << 20;
-constexpr size_t kScriptCapacity = 64 << 10;
 constexpr uint8_t kScriptFlags = 0x08;
 
 constexpr const char* kDemoScript =
@@ -54,8 +53,8 @@ BoardCore::BoardCore(BoardOptions options)
       builder_(stats_, &outbox_),
       out_(builder_),
       store_(options.build),
-      voice_(msg::kVoiceArea, kVoiceCapacity, options.voice_image_path),
-      script_(msg::kScriptArea, kScriptCapacity, options.script_image_path),
+      voice_(msg::kVoiceArea, kVoiceAreaBytes, options.voice_image_path),
+      script_(msg::kScriptArea, kScriptAreaBytes, options.script_image_path),
       streams_{{{msg::kRadioInputs},
                 {msg::kServoOutputs},
                 {msg::kAttitude},

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "config/general_tab.h"
+#include "config/hosted_tab.h"
 
 namespace sky::console {
 namespace {
@@ -35,7 +36,7 @@ void TForm3::Build() {
     tracker = new ConfigTab(context_, "TrackerTab");
     airframe = new ConfigTab(context_, "AirframeTab");
     atol = new ConfigTab(context_, "AtolTab");
-    packages = new ConfigTab(context_, "PackagesTab");
+    packages = new HostedTab(context_, "PackagesTab");
     ptr = new ConfigTab(context_, "PtrTab");
     const char* captions[] = {
         "General", "OSD&&Sound", "Antenna Tracker", "Custom Airframe", "ATOL", "Packages", "PTR"};

@@ -19,6 +19,7 @@ class QTabWidget;
 namespace sky::console {
 
 class GeneralTab;
+class HostedTab;
 
 class TForm3 : public QWidget {
     Q_OBJECT
@@ -44,7 +45,7 @@ public:
     ConfigTab* tracker;
     ConfigTab* airframe;
     ConfigTab* atol;
-    ConfigTab* packages;
+    HostedTab* packages;
     ConfigTab* ptr;
     QPushButton* SaveConfigButton;  // "Save configuration…"
     QPushButton* LoadConfigButton;  // "Load configuration…"

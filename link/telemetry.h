@@ -71,6 +71,7 @@ struct TLinkFlags {
     bool version_ok = false;  // board identified
     bool fw_busy = false;     // firmware update running
     int ConfigEchoGuard = 0;  // tracker handlers stay silent while > 0
+    bool TickFlag = false;    // set every 100 ms; a paced text sender takes it
     // Set every 100 ms; a camera mount slider sends only when it is set.
     bool ConfigTickFlag = false;
     bool operator==(const TLinkFlags&) const = default;

@@ -26,6 +26,16 @@ QString AbsoluteFileArgument(const QStringList& arguments) {
     return {};
 }
 
+QString SuiteProgramFile(const QString& executable_folder, const QString& name) {
+    const QDir folder(executable_folder);
+    for (const QString& candidate :
+         {folder.filePath(name), folder.filePath("../" + name + "/" + name)}) {
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable()) return QDir::cleanPath(file.absoluteFilePath());
+    }
+    return {};
+}
+
 SuiteFolders EnterSuiteFolders() {
     SuiteFolders folders;
     folders.share = InstalledShareFolder(QCoreApplication::applicationDirPath());

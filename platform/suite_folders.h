@@ -27,6 +27,11 @@ QString InstalledShareFolder(const QString& executable_folder);
 // before EnterSuiteFolders changes the folder.
 QString AbsoluteFileArgument(const QStringList& arguments);
 
+// The executable of the suite's program `name` for a program running from
+// executable_folder: beside it when installed, in its own folder of the
+// build tree (apps/<name>/<name>) otherwise. Empty when there is none.
+QString SuiteProgramFile(const QString& executable_folder, const QString& name);
+
 // For main(), once the application object exists: decides the folders and,
 // when installed, creates and enters the per-user data folder. Throws
 // std::runtime_error when that folder cannot be created or entered.

@@ -11,6 +11,7 @@
 #include "flightlog/recorder_window.h"
 #include "link/message_types.h"
 #include "platform/port_discovery.h"
+#include "terminal/line_numbers_dialog.h"
 
 namespace sky::console {
 namespace {
@@ -38,7 +39,11 @@ Station::Station(StationServices services, QObject* parent)
     TForm1Hooks hooks;
     hooks.link_second = [this] { link_group_->LinkTick(); };
     hooks.recorder_step = [this] { recorder_.Tick(); };
-    hooks.link_tenth = [this] { gcs_link_.supervisor().TenthTick(); };
+    hooks.link_tenth = [this] {
+        gcs_link_.supervisor().TenthTick();  // sets TickFlag
+        paced_.Step(link_.flags.TickFlag);
+        flash_.TenthTick();
+    };
     hooks.map_home_loaded = [this] { mission_->OpenOnHome(); };
     form1_ = std::make_unique<TForm1>(link_, board_codes_, link_group_, std::move(hooks));
     gcs_link_.supervisor().SetRateSource([this] { return form1_->RateItems(); });
@@ -82,6 +87,7 @@ Station::Station(StationServices services, QObject* parent)
     form1_->windows().Replace(StationWindow::OsdCapture, osd_capture_);
     leds_ = new TForm5(link_.builder, TLedDialogs{}, form1_.get());
     form1_->windows().Replace(StationWindow::LedSequencer, leds_, [this] { leds_->Read(); });
+    BuildTerminalWindows();
 
     form1_->firmware->SetDownloader(FirmwareDownloaderOf(downloader_), services_.firmware_file,
                                     FirmwareDownloadPath(services_.firmware_file));
@@ -158,6 +164,7 @@ void Station::FormShow() {
     }
     form1_->LoadHorizonImages(services_.image_folder);
     board_codes_ = LoadBoardCodes(store_);
+    flash_.SetWriteCode(board_codes_.flash_write);
     form1_->LoadSettings(store_);
     form1_->firmware->LoadServer(store_);
     recorder_.SetLogNumber(form1_->logfile_num);
@@ -175,6 +182,30 @@ void Station::FormClose() {
     form1_->logfile_num = recorder_.log_number();
     form1_->SaveSettings(store_);
     store_.CloseStore();
+}
+
+void Station::BuildTerminalWindows() {
+    terminal_ = new TForm10(paced_, {}, form1_.get());
+    // Opened from the main window or by the board: the newest text in view.
+    form1_->windows().Replace(StationWindow::Terminal, terminal_, [this] { terminal_->ShowEnd(); });
+    codepad_ = new TForm12(
+        flash_, paced_, [this] { BringConfigurationForward(); }, {}, form1_.get());
+    form1_->windows().Replace(StationWindow::Codepad, codepad_);
+    form1_->windows().Replace(StationWindow::LineNumbers, &codepad_->numbers_dialog());
+
+    // The Packages page lives on the configuration window; opening the
+    // window asks what the board's flash holds.
+    packages_ = new PackagesTab(flash_);
+    config_->packages->Host(packages_, {{FlashAreaType(FlashArea::voice_pack), flash::kInfo},
+                                        {FlashAreaType(FlashArea::script), flash::kInfo}});
+}
+
+// The script's upload shows its progress on the Packages tab.
+void Station::BringConfigurationForward() {
+    config_->PageControl1->setCurrentWidget(config_->packages);
+    config_->show();
+    config_->raise();
+    config_->activateWindow();
 }
 
 void Station::RefreshNmeaPorts(const QStringList& ports) {
@@ -218,6 +249,28 @@ void Station::OnCameraPiece(uint8_t piece, Payload bytes) { config_->OnCameraPie
 void Station::OnOsdPiece(Payload piece) { osd_capture_->OnOsdPiece(piece); }
 void Station::OnDebugValues(Payload values) { debug_->OnDebugValues(values); }
 void Station::OnDebugSettings(Payload block) { debug_settings_->OnDebugSettings(block); }
+
+void Station::OnTerminalText(Payload text) { terminal_->OnTerminalText(text); }
+void Station::OnFlashArea(uint8_t type, Payload p) { flash_.OnFlashArea(type, p); }
+
+void Station::OnInfoText(FlashArea area, const std::string& text) {
+    packages_->ShowInfo(area, QString::fromStdString(text));
+}
+
+void Station::OnProgressText(FlashArea area, const std::string& text) {
+    packages_->ShowProgress(area, QString::fromStdString(text));
+}
+
+void Station::OnScriptRead(uint8_t flags, std::span<const uint8_t> text) {
+    codepad_->LoadScript(flags, text);
+    form1_->windows().Open(StationWindow::Codepad);
+}
+
+// Shown once the receiver is done with its chunk, like the firmware warning.
+void Station::OnTransferStopped(FlashArea, const std::string& message) {
+    const QString text = QString::fromStdString(message);
+    Later([this, text] { services_.show_message(text); });
+}
 
 void Station::Later(std::function<void()> step) { QTimer::singleShot(0, this, std::move(step)); }
 

@@ -16,6 +16,7 @@
 #include "console/sim_bridge.h"
 #include "console/tform1.h"
 #include "flightlog/log_recorder.h"
+#include "link/flash_transfer.h"
 #include "link/link.h"
 #include "mission/mission_form.h"
 #include "mission/offline_menu.h"
@@ -26,7 +27,11 @@
 #include "store/board_code_settings.h"
 #include "store/settings_store.h"
 #include "store/tile_cache.h"
+#include "terminal/codepad_window.h"
 #include "terminal/osd_capture_window.h"
+#include "terminal/paced_text.h"
+#include "terminal/packages_tab.h"
+#include "terminal/terminal_window.h"
 
 namespace sky::console {
 
@@ -49,7 +54,7 @@ struct StationServices {
     JoystickSource* joysticks = nullptr;  // null: no joystick driver
 };
 
-class Station : public QObject, private LinkEvents {
+class Station : public QObject, private LinkEvents, private FlashTransferEvents {
     Q_OBJECT
 public:
     explicit Station(StationServices services, QObject* parent = nullptr);
@@ -79,6 +84,10 @@ public:
     TOfflineMenu& offline_menu() { return *offline_; }
     TForm3& config_window() { return *config_; }
     LogRecorder& recorder() { return recorder_; }
+    TFlashTransfer& flash() { return flash_; }
+    TForm10& terminal() { return *terminal_; }
+    TForm12& codepad() { return *codepad_; }
+    PackagesTab& packages() { return *packages_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +109,17 @@ private:
     void OnDebugValues(Payload values) override;
     void OnDebugSettings(Payload block) override;
     void OnLedSequence(Payload sequence) override;
+    void OnTerminalText(Payload text) override;
+    void OnFlashArea(uint8_t type, Payload p) override;
+
+    // The flash transfer's texts and results.
+    void OnInfoText(FlashArea area, const std::string& text) override;
+    void OnProgressText(FlashArea area, const std::string& text) override;
+    void OnScriptRead(uint8_t flags, std::span<const uint8_t> text) override;
+    void OnTransferStopped(FlashArea area, const std::string& message) override;
+
+    void BuildTerminalWindows();
+    void BringConfigurationForward();
 
     void RefreshNmeaPorts(const QStringList& ports);
     void Later(std::function<void()> step);
@@ -110,6 +130,8 @@ private:
     TileCache tile_cache_;
     LogRecorder recorder_;
     BoardCodes board_codes_;
+    TFlashTransfer flash_{link_.builder, *this};
+    TPacedSender paced_{link_.builder};
     GcsLink gcs_link_;
     GcsLinkGroup* link_group_;  // owned by the main window
     std::unique_ptr<TForm1> form1_;
@@ -122,6 +144,9 @@ private:
     TForm9* debug_settings_;
     TForm11* osd_capture_;
     TForm5* leds_;
+    TForm10* terminal_;
+    TForm12* codepad_;
+    PackagesTab* packages_;
     // Declared after the windows: it is destroyed first, so a transfer that
     // still runs ends before the view slots it marks go away.
     TileDownloader downloader_;

@@ -74,6 +74,9 @@ TEST(ParseWholeNumber, TakesWholeNumbersWithin32Bits) {
         {"12x", {}},
         {"- 3", {}},
         {"0x10", {}},
+        {"-", {}},
+        {"+-3", {}},
+        {"1 2", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseWholeNumber(c.text), c.value) << c.text;
     EXPECT_EQ(NotIntegerText("1.5"), "'1.5' is not a valid integer value");

@@ -114,12 +114,16 @@ TEST_F(LinkSupervisorTest, TenthTickCountsTheEchoGuardDownToZero) {
     EXPECT_EQ(link.flags.ConfigEchoGuard, 0);
 }
 
-TEST_F(LinkSupervisorTest, TenthTickSetsTheConfigTickFlag) {
+TEST_F(LinkSupervisorTest, TenthTickSetsBothTickFlags) {
+    EXPECT_FALSE(link.flags.TickFlag);
     EXPECT_FALSE(link.flags.ConfigTickFlag);
     supervisor.TenthTick();
+    EXPECT_TRUE(link.flags.TickFlag);
     EXPECT_TRUE(link.flags.ConfigTickFlag);
+    link.flags.TickFlag = false;        // a paced sender took it
     link.flags.ConfigTickFlag = false;  // what a camera mount slider does when it sends
     supervisor.TenthTick();
+    EXPECT_TRUE(link.flags.TickFlag);
     EXPECT_TRUE(link.flags.ConfigTickFlag);
 }
 

@@ -71,6 +71,54 @@ TEST(SuiteFoldersTest, InstalledShareFolderFollowsTheLayout) {
     }
 }
 
+// The editor beside the station when installed, in its own folder of the
+// build tree otherwise; a file that cannot be run is no program.
+TEST(SuiteFoldersTest, SuiteProgramFileBesideOrInTheBuildTree) {
+    struct Case {
+        const char* label;
+        const char* executable_folder;
+        std::vector<const char*> programs;  // executable files
+        std::vector<const char*> files;     // plain files
+        const char* expected;               // nullptr: none found
+    };
+    const Case cases[] = {
+        {"installed", "usr/bin", {"usr/bin/voicebinder"}, {}, "usr/bin/voicebinder"},
+        {"build tree",
+         "build/apps/skyconsole",
+         {"build/apps/voicebinder/voicebinder"},
+         {},
+         "build/apps/voicebinder/voicebinder"},
+        {"beside wins",
+         "b/apps/skyconsole",
+         {"b/apps/skyconsole/voicebinder", "b/apps/voicebinder/voicebinder"},
+         {},
+         "b/apps/skyconsole/voicebinder"},
+        {"not executable", "usr/bin", {}, {"usr/bin/voicebinder"}, nullptr},
+        {"missing", "usr/bin", {}, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::TempFolder root;
+        fs::create_directories(root / c.executable_folder);
+        for (const char* file : c.files) {
+            fs::create_directories((root / file).parent_path());
+            QFile(Q(root / file)).open(QIODevice::WriteOnly);
+        }
+        for (const char* program : c.programs) {
+            fs::create_directories((root / program).parent_path());
+            QFile file(Q(root / program));
+            file.open(QIODevice::WriteOnly);
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QString found = SuiteProgramFile(Q(root / c.executable_folder), "voicebinder");
+        if (c.expected == nullptr) {
+            EXPECT_TRUE(found.isEmpty()) << found.toStdString();
+        } else {
+            EXPECT_EQ(found, Q(root / c.expected));
+        }
+    }
+}
+
 TEST(SuiteFoldersTest, FileArgumentIsMadeAbsoluteAgainstTheStartFolder) {
     const QString here = QDir::currentPath();
     const struct {

@@ -1,0 +1,200 @@
+// The terminal, the codepad and the Packages tab in the station against its
+// in-process simulated board ("SIM"), as a user drives them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "apps/skyconsole/station.h"
+#include "boardsim/sim_port.h"
+#include "platform/code_editor.h"
+#include "platform/port_discovery.h"
+#include "terminal/line_numbers_dialog.h"
+#include "tests/support/pty_pair.h"
+#include "tests/voicebinder/voice_fixture.h"
+
+namespace sky::console {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+class TerminalStationTest : public ::testing::Test {
+protected:
+    TerminalStationTest() {
+        StationServices services;
+        services.open_port = [](const QString& name) -> std::unique_ptr<LinkPort> {
+            if (name != kSimPortName) return nullptr;
+            return std::make_unique<SimPort>();
+        };
+        services.list_ports = [] { return QStringList{kSimPortName}; };
+        services.show_message = [this](const QString& text) { messages << text; };
+        services.store_path = folder.filePath("tq_data").toStdString();
+        services.log_folder = folder.path().toStdString();
+        services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
+        station = std::make_unique<Station>(std::move(services));
+        station->Start();
+    }
+    ~TerminalStationTest() override { station->main_window().close(); }
+
+    void Connect() {
+        station->link_group().Button1->click();
+        ASSERT_TRUE(test::ProcessUntil([&] { return station->link().flags.version_ok; }));
+    }
+    QWidget* Window(StationWindow id) { return station->main_window().windows().Get(id); }
+    QString TerminalText() { return station->terminal().Memo1->toPlainText(); }
+
+    QTemporaryDir folder;
+    QStringList messages;
+    std::unique_ptr<Station> station;
+};
+
+// "Terminal" shows the codepad and the terminal, the terminal in front with
+// the newest text in view.
+TEST_F(TerminalStationTest, TerminalButtonShowsBothWindows) {
+    TForm10& terminal = station->terminal();
+    EXPECT_EQ(Window(StationWindow::Terminal), &terminal);
+    EXPECT_EQ(Window(StationWindow::Codepad), &station->codepad());
+    EXPECT_EQ(Window(StationWindow::LineNumbers), &station->codepad().numbers_dialog());
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "line " + std::to_string(i) + "\r\n";
+    terminal.OnTerminalText(Payload(reinterpret_cast<const uint8_t*>(lines.data()), lines.size()));
+    terminal.Memo1->moveCursor(QTextCursor::Start);
+    station->main_window().TerminalButton->click();
+    EXPECT_TRUE(terminal.isVisible());
+    EXPECT_TRUE(station->codepad().isVisible());
+    ASSERT_TRUE(test::ProcessUntil([&] { return QApplication::activeWindow() == &terminal; }));
+    EXPECT_EQ(terminal.Memo1->textCursor().position(),
+              terminal.Memo1->document()->characterCount() - 1);
+    EXPECT_EQ(terminal.Memo1->verticalScrollBar()->value(),
+              terminal.Memo1->verticalScrollBar()->maximum());
+}
+
+TEST_F(TerminalStationTest, TerminalTalksToTheBoardsCommandLine) {
+    Connect();
+    station->main_window().TerminalButton->click();
+    TForm10& terminal = station->terminal();
+    terminal.Edit1->setText("version");
+    QTest::keyClick(terminal.Edit1, Qt::Key_Return);
+    ASSERT_TRUE(test::ProcessUntil([&] {
+        return TerminalText().contains("Q board firmware 2.0.6088");
+    })) << TerminalText().toStdString();
+    terminal.Edit1->setText("help");
+    terminal.Button2->click();
+    ASSERT_TRUE(test::ProcessUntil(
+        [&] { return TerminalText().contains("run      run the stored script"); }));
+}
+
+// A script written from the codepad comes back unchanged through "Read from
+// FLASH" and through the Packages tab's "Edit...".
+TEST_F(TerminalStationTest, ScriptFromTheCodepadToFlashAndBack) {
+    Connect();
+    TForm12& codepad = station->codepad();
+    PackagesTab& packages = station->packages();
+    const QString script = "10 REM Проверка\n20 PRINT \"Round trip\"\n30 END\n";
+    codepad.Memo1->setPlainText(script);
+    codepad.NonBreak1->trigger();
+    codepad.Writetoboard1->trigger();
+    EXPECT_TRUE(Window(StationWindow::AutopilotConfig)->isVisible());
+    ASSERT_TRUE(test::ProcessUntil([&] { return packages.Label48->text() == "OK"; }));
+
+    codepad.New1->trigger();
+    codepad.NonBreak1->trigger();
+    codepad.Readfromboard1->trigger();
+    ASSERT_TRUE(test::ProcessUntil([&] { return codepad.Memo1->toPlainText() == script; }))
+        << codepad.Memo1->toPlainText().toStdString();
+    EXPECT_EQ(codepad.flags(), 0x0C);
+    EXPECT_TRUE(codepad.NonBreak1->isChecked());
+
+    codepad.New1->trigger();
+    codepad.hide();
+    packages.Button40->click();
+    ASSERT_TRUE(test::ProcessUntil([&] { return codepad.isVisible(); }));
+    EXPECT_EQ(codepad.Memo1->toPlainText(), script);
+
+    // The board's own view: the opening sequence fills the information labels.
+    station->main_window().Button16->click();
+    ASSERT_TRUE(test::ProcessUntil([&] { return packages.Label47->text().endsWith("bytes"); }));
+    EXPECT_EQ(packages.Label47->text(), QString::number(script.size() + 3 + 3) + "bytes");
+    EXPECT_EQ(packages.Label44->text(), "----------");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
+
+// A voice pack compiled by voicebinder-cli goes to the board and comes back
+// unchanged, in whole blocks.
+TEST_F(TerminalStationTest, VoicePackCompiledUploadedAndDownloaded) {
+    voice::test::TempFolder work;
+    const std::string one =
+        work.Write("one.wav", voice::test::MakeWav(voice::test::TestSamples(3200)));
+    const std::string two =
+        work.Write("two.wav", voice::test::MakeWav(voice::test::TestSamples(1600, 2)));
+    const std::string list =
+        work.WriteText("pack.list", "Path\r\n" + one + "\r\n\r\n" + two + "\r\n");
+    const QString pack = QString::fromStdString(work.File("pack.QVPack"));
+    QProcess cli;
+    cli.start(VOICEBINDER_CLI, {"compile", QString::fromStdString(list), pack, "--name", "Trip"});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const Bytes compiled = ReadFile(pack);
+    ASSERT_GT(compiled.size(), 128u);
+
+    Connect();
+    PackagesTab& packages = station->packages();
+    packages.UploadVoicePack(pack);
+    EXPECT_EQ(packages.Label45->text(), "Write request...");
+    ASSERT_TRUE(test::ProcessUntil([&] { return packages.Label45->text() == "OK"; }));
+    packages.RequestAreaInfo();
+    ASSERT_TRUE(test::ProcessUntil([&] { return packages.Label44->text().startsWith("Trip v"); }))
+        << packages.Label44->text().toStdString();
+
+    const QString back = QString::fromStdString(work.File("back.QVPack"));
+    packages.DownloadVoicePack(back);
+    // The file appears whole, once the last block is in.
+    ASSERT_TRUE(test::ProcessUntil([&] { return QFile::exists(back); }));
+    EXPECT_EQ(packages.Label45->text(), "OK");
+    Bytes expected = compiled;
+    expected.resize((compiled.size() + 127) / 128 * 128, 0xFF);
+    EXPECT_EQ(ReadFile(back), expected);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
+
+// "Restart" runs the script; the board then asks for its terminal.
+TEST_F(TerminalStationTest, BoardOpensTheTerminal) {
+    Connect();
+    EXPECT_TRUE(station->terminal().isHidden());
+    station->packages().Button41->click();
+    ASSERT_TRUE(test::ProcessUntil([&] { return station->terminal().isVisible(); }));
+    ASSERT_TRUE(test::ProcessUntil(
+        [&] { return TerminalText().contains("Hello from the simulated board"); }));
+}
+
+// The board goes silent half-way (here: the port is closed): five seconds on
+// the station's timer end the download with a message, and no file appears.
+TEST_F(TerminalStationTest, SilentBoardDuringADownload) {
+    Connect();
+    const QString path = folder.filePath("silent.QVPack");
+    station->packages().DownloadVoicePack(path);
+    station->link_group().Button1->click();  // disconnect before the board answers
+    ASSERT_FALSE(station->link().flags.connected);
+    ASSERT_TRUE(test::ProcessUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList{"The board has not answered for 5 s. The voice pack download "
+                                    "stopped and nothing was written."});
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+}  // namespace
+}  // namespace sky::console
