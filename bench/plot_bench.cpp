@@ -25,12 +25,11 @@ const std::filesystem::path& TenHourLog() {
 
 void BM_ExtractEveryColumn(benchmark::State& state) {
     const auto& log = TenHourLog();
+    std::vector<size_t> every(sky::trace::Columns().size());
+    for (size_t c = 0; c < every.size(); ++c) every[c] = c;
     for (auto _ : state) {
         const sky::trace::FlightValues flight = sky::trace::ReadFlightValues(log, false);
-        std::vector<std::vector<double>> series;
-        for (size_t c = 0; c < sky::trace::Columns().size(); ++c) {
-            series.push_back(sky::trace::ColumnSeries(flight.records, c));
-        }
+        const auto series = sky::trace::ColumnSeries(flight.records, every);
         if (flight.records.size() != kTenHourRecords) {
             state.SkipWithError("reading failed");
             break;
@@ -40,6 +39,16 @@ void BM_ExtractEveryColumn(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTenHourRecords);
 }
 BENCHMARK(BM_ExtractEveryColumn)->Unit(benchmark::kMillisecond);
+
+// The share of the above spent reading and decoding the log.
+void BM_ReadValues(benchmark::State& state) {
+    const auto& log = TenHourLog();
+    for (auto _ : state) {
+        const sky::trace::FlightValues flight = sky::trace::ReadFlightValues(log, false);
+        benchmark::DoNotOptimize(flight.records.data());
+    }
+}
+BENCHMARK(BM_ReadValues)->Unit(benchmark::kMillisecond);
 
 void BM_RedrawFourSeries(benchmark::State& state) {
     const sky::trace::FlightValues flight = sky::trace::ReadFlightValues(TenHourLog(), false);

@@ -1,5 +1,8 @@
 #include "tracecaster/flight_values.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "tracecaster/log_columns.h"
 
 namespace sky::trace {
@@ -30,9 +33,22 @@ FlightValues ReadFlightValues(const std::filesystem::path& log_path, bool salvag
 }
 
 std::vector<double> ColumnSeries(std::span<const LogValues> records, size_t column) {
-    const auto value = Columns()[column].value;
-    std::vector<double> series(records.size());
-    for (size_t i = 0; i < records.size(); ++i) series[i] = value(records[i]);
+    return std::move(ColumnSeries(records, std::span(&column, 1)).front());
+}
+
+std::vector<std::vector<double>> ColumnSeries(std::span<const LogValues> records,
+                                              std::span<const size_t> columns) {
+    std::vector<std::vector<double>> series(columns.size(), std::vector<double>(records.size()));
+    // A block of records stays in the cache while every column takes its values.
+    constexpr size_t kBlock = 1024;
+    for (size_t begin = 0; begin < records.size(); begin += kBlock) {
+        const size_t end = std::min(records.size(), begin + kBlock);
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const auto value = Columns()[columns[k]].value;
+            double* out = series[k].data();
+            for (size_t i = begin; i < end; ++i) out[i] = value(records[i]);
+        }
+    }
     return series;
 }
 

@@ -28,5 +28,8 @@ FlightValues ReadFlightValues(const std::filesystem::path& log_path, bool salvag
 
 // Column `column` of Columns() at every record.
 std::vector<double> ColumnSeries(std::span<const LogValues> records, size_t column);
+// The same for several columns in one pass over the records.
+std::vector<std::vector<double>> ColumnSeries(std::span<const LogValues> records,
+                                              std::span<const size_t> columns);
 
 }  // namespace sky::trace
