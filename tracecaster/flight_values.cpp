@@ -29,7 +29,10 @@ FlightValues ReadFlightValues(const std::filesystem::path& log_path, bool salvag
         flight.status = ConvertStatus::invalid_file;
         return flight;
     }
-    return ReadFlightValues(*log, MapLog(*log, salvage));
+    const LogMap map = MapLog(*log, salvage);
+    flight = ReadFlightValues(*log, map);
+    flight.whole = map.whole();
+    return flight;
 }
 
 std::vector<double> ColumnSeries(std::span<const LogValues> records, size_t column) {

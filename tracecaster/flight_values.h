@@ -16,6 +16,7 @@ namespace sky::trace {
 struct FlightValues {
     ConvertStatus status = ConvertStatus::finished;  // corrupt: cut short at damage
     std::vector<LogValues> records;                  // record i's line shows records[i]
+    bool whole = true;  // false when the map stopped at damage or went around it
 };
 
 // The values of the records `map` names.

@@ -15,6 +15,7 @@ namespace {
 constexpr int kAxisWidth = 64;
 constexpr int kTimeAxisHeight = 28;
 constexpr int kMargin = 10;
+constexpr int kNameHeight = 16;  // the series' name above its axis
 constexpr int kValueTicks = 5;
 constexpr int kTimeTicks = 6;
 
@@ -74,7 +75,8 @@ ValueRange Padded(ValueRange r) {
 
 QString TimeLabel(double seconds, double span) {
     if (span >= 60) return QString::fromStdString(LogTimeText(std::llround(seconds * 10)));
-    return QString::number(seconds, 'f', span >= 6 ? 0 : 1) + " s";
+    const double step = span / kTimeTicks;
+    return QString::number(seconds, 'f', step >= 10 ? 0 : step >= 1 ? 1 : 2) + " s";
 }
 
 QString ValueLabel(double v) { return QString::number(v, 'g', 5); }
@@ -105,7 +107,7 @@ void DrawValueAxis(QPainter& p, const QRect& area, int x, const ValueRange& r, c
         p.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
                    ValueLabel(r.min + (r.max - r.min) * k / kValueTicks));
     }
-    p.drawText(QRect(x - kAxisWidth + 2, area.top() - kMargin - 2, kAxisWidth - 4, kMargin + 2),
+    p.drawText(QRect(x - kAxisWidth + 2, area.top() - kNameHeight - 8, kAxisWidth - 4, kNameHeight),
                Qt::AlignRight | Qt::AlignBottom, QString::fromUtf8(name.data(), name.size()));
 }
 
@@ -153,7 +155,8 @@ PlotView WholeFlight(std::span<const PlotSeries> series) {
 
 QRect PlotArea(const QRect& bounds, size_t series_count) {
     const int axes = kAxisWidth * static_cast<int>(std::max<size_t>(series_count, 1));
-    return bounds.adjusted(axes + kMargin, kMargin * 2, -kMargin * 2, -kTimeAxisHeight - kMargin);
+    return bounds.adjusted(axes + kMargin, kNameHeight + 12, -kMargin * 2,
+                           -kTimeAxisHeight - kMargin);
 }
 
 QColor SeriesColour(size_t n) {
