@@ -35,8 +35,7 @@ QPolygonF CurvePoints(const PlotSeries& s, const PlotView& view, const QRect& ar
                       ValueRange& range) {
     size_t first = 0;
     const std::span<const double> shown = Visible(s, view, first);
-    const double x_scale = area.width() / (view.end - view.start);
-    auto x_of = [&](double seconds) { return area.left() + (seconds - view.start) * x_scale; };
+    auto x_of = [&](double seconds) { return XAt(area, view, seconds); };
     range = {INFINITY, -INFINITY};
     QPolygonF points;
     if (shown.size() <= static_cast<size_t>(area.width()) * 2) {
@@ -114,20 +113,10 @@ void DrawValueAxis(QPainter& p, const QRect& area, int x, const ValueRange& r, c
 // The time and every shown value at the cursor, in a box at its side.
 void DrawCursor(QPainter& p, const QRect& area, std::span<const PlotSeries> series,
                 const PlotView& view) {
-    const double t = *view.cursor;
-    const int x =
-        area.left() + static_cast<int>((t - view.start) / (view.end - view.start) * area.width());
+    const int x = static_cast<int>(XAt(area, view, *view.cursor));
     p.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
     p.drawLine(x, area.top(), x, area.bottom());
-    const auto record = static_cast<long long>(std::llround(t * 10));
-    QStringList lines{QString::fromStdString(LogTimeText(record)) + "." +
-                      QString::number(record % 10)};
-    for (const PlotSeries& s : series) {
-        const std::string_view name = Columns()[s.column].name;
-        const bool inside = record >= 0 && static_cast<size_t>(record) < s.values.size();
-        lines << QString::fromUtf8(name.data(), name.size()) + " = " +
-                     (inside ? ValueLabel(s.values[static_cast<size_t>(record)]) : "-");
-    }
+    const QStringList lines = CursorLines(series, *view.cursor);
     const QFontMetrics metrics = p.fontMetrics();
     int width = 0;
     for (const QString& l : lines) width = std::max(width, metrics.horizontalAdvance(l));
@@ -145,6 +134,27 @@ void DrawCursor(QPainter& p, const QRect& area, std::span<const PlotSeries> seri
 }
 
 }  // namespace
+
+QStringList CursorLines(std::span<const PlotSeries> series, double seconds) {
+    const long long record = std::llround(seconds * 10);
+    QStringList lines{QString::fromStdString(LogTimeText(record)) + "." +
+                      QString::number(std::max(0LL, record) % 10)};
+    for (const PlotSeries& s : series) {
+        const std::string_view name = Columns()[s.column].name;
+        const bool inside = record >= 0 && static_cast<size_t>(record) < s.values.size();
+        lines << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + " = " +
+                     (inside ? ValueLabel(s.values[static_cast<size_t>(record)]) : "-");
+    }
+    return lines;
+}
+
+double TimeAt(const QRect& area, const PlotView& view, double x) {
+    return view.start + (x - area.left()) * (view.end - view.start) / area.width();
+}
+
+double XAt(const QRect& area, const PlotView& view, double seconds) {
+    return area.left() + (seconds - view.start) * area.width() / (view.end - view.start);
+}
 
 PlotView WholeFlight(std::span<const PlotSeries> series) {
     size_t records = 0;

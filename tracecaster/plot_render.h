@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QRect>
+#include <QStringList>
 #include <optional>
 #include <span>
 #include <vector>
@@ -36,6 +37,14 @@ QRect PlotArea(const QRect& bounds, size_t series_count);
 
 // The colour of the n-th series.
 QColor SeriesColour(size_t n);
+
+// What the cursor reads at `seconds`: the time, then "name = value" for
+// every series ("-" past its end).
+QStringList CursorLines(std::span<const PlotSeries> series, double seconds);
+
+// The time at pixel column `x` of the plot area `area`, and back.
+double TimeAt(const QRect& area, const PlotView& view, double x);
+double XAt(const QRect& area, const PlotView& view, double seconds);
 
 void DrawPlot(QPainter& painter, const QRect& bounds, std::span<const PlotSeries> series,
               const PlotView& view);
