@@ -73,7 +73,7 @@ ValueRange Padded(ValueRange r) {
 }
 
 QString TimeLabel(double seconds, double span) {
-    if (span >= 60) return QString::fromStdString(LogTimeText(std::llround(seconds * 10)));
+    if (span >= 60) return QString::fromStdString(LogTimeText(std::llround(seconds) * 10));
     const double step = span / kTimeTicks;
     return QString::number(seconds, 'f', step >= 10 ? 0 : step >= 1 ? 1 : 2) + " s";
 }
@@ -165,7 +165,8 @@ PlotView WholeFlight(std::span<const PlotSeries> series) {
 
 QRect PlotArea(const QRect& bounds, size_t series_count) {
     const int axes = kAxisWidth * static_cast<int>(std::max<size_t>(series_count, 1));
-    return bounds.adjusted(axes + kMargin, kNameHeight + 12, -kMargin * 2,
+    // The right margin leaves room for half of the last time label.
+    return bounds.adjusted(axes + kMargin, kNameHeight + 12, -kMargin * 3 - 8,
                            -kTimeAxisHeight - kMargin);
 }
 

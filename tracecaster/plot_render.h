@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QRect>
 #include <QStringList>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <vector>

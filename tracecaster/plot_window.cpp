@@ -33,8 +33,13 @@ PlotCanvas::PlotCanvas(QWidget* parent) : QWidget(parent) {
 
 void PlotCanvas::SetSeries(std::vector<PlotSeries> series) {
     series_ = std::move(series);
+    // A new choice of columns keeps the time span shown; the first one shows
+    // the whole flight.
+    if (series_.empty()) {
+        update();
+        return;
+    }
     const PlotView whole = WholeFlight(series_);
-    // A new choice of columns keeps the time span shown, unless the flight changed.
     if (whole.start != whole_.start || whole.end != whole_.end) view_ = whole;
     whole_ = whole;
     update();

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "tracecaster/flight_values.h"
