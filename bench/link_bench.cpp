@@ -24,7 +24,8 @@ std::vector<uint8_t> TelemetryStream(size_t target_bytes) {
             auto frame = sky::EncodeFrame(type, payload);
             stream.insert(stream.end(), frame.begin(), frame.end());
             if (byte(rng) < 16) {  // noise: a few stray bytes now and then
-                for (int i = byte(rng) % 4; i >= 0; --i) stream.push_back(static_cast<uint8_t>(byte(rng)));
+                for (int i = byte(rng) % 4; i >= 0; --i)
+                    stream.push_back(static_cast<uint8_t>(byte(rng)));
             }
         }
     }
@@ -37,7 +38,8 @@ void BM_FeedAndDispatch(benchmark::State& state) {
     sky::TLink link;
     for (auto _ : state) {
         for (size_t i = 0; i < stream.size(); i += chunk) {
-            link.Feed(std::span<const uint8_t>(stream).subspan(i, std::min(chunk, stream.size() - i)));
+            link.Feed(
+                std::span<const uint8_t>(stream).subspan(i, std::min(chunk, stream.size() - i)));
         }
         benchmark::DoNotOptimize(link.telemetry);
     }

@@ -15,9 +15,9 @@ void BM_CompileFullVoicePack(benchmark::State& state) {
     sky::voice::test::TempFolder dir;
     sky::voice::VoiceSlotPaths paths;
     for (int k = 0; k < sky::voice::kVoiceSlotCount; ++k) {
-        paths[static_cast<size_t>(k)] =
-            dir.Write("slot" + std::to_string(k) + ".wav",
-                      sky::voice::test::MakeWav(sky::voice::test::TestSamples(kSlotSamples, k + 1)));
+        paths[static_cast<size_t>(k)] = dir.Write(
+            "slot" + std::to_string(k) + ".wav",
+            sky::voice::test::MakeWav(sky::voice::test::TestSamples(kSlotSamples, k + 1)));
     }
     sky::voice::TGsmCodec codec;
     for (auto _ : state) {
@@ -25,8 +25,9 @@ void BM_CompileFullVoicePack(benchmark::State& state) {
         if (!result.ok) state.SkipWithError(result.error.c_str());
         benchmark::DoNotOptimize(result.image.data());
     }
-    state.counters["realtime_factor"] = benchmark::Counter(
-        double(kSlotSeconds * sky::voice::kVoiceSlotCount), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime_factor"] =
+        benchmark::Counter(double(kSlotSeconds * sky::voice::kVoiceSlotCount),
+                           benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CompileFullVoicePack)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace sky {
 
@@ -43,6 +45,10 @@ inline std::array<uint8_t, kLogHeaderSize> EncodeLogHeader(uint16_t length) {
 
 // The time of record k as H:MM:SS, hours not padded (record 600 is "0:01:00").
 std::string LogTimeText(int64_t records);
+
+// The record at a time typed as H:MM:SS (minutes and seconds below 60, spaces
+// around allowed); empty for anything else.
+std::optional<int32_t> ParseLogTime(std::string_view text);
 
 // "log_" + n + ".qlog".
 std::string LogFileName(int32_t n);

@@ -104,27 +104,37 @@ void LogRecorder::TickPlaying() {
         return;
     }
     if (paused_) return;
+    const ReplaySpeed& speed = kReplaySpeeds[display_.speed];
+    if (++idle_ticks_ < speed.ticks_per_record) return;
+    idle_ticks_ = 0;
+    for (int32_t n = 0; n < speed.records_per_tick && play_index_ < record_count_; ++n) {
+        if (!PlayRecord()) return;
+    }
+    Changed();
+}
+
+bool LogRecorder::PlayRecord() {
     LogRecordHeader header;
     // The count was taken when the file was chosen; a file changed since then
     // may end early or hold a record too big to play: both end the replay.
     if (!reader_.ReadHeader(header) || !header.HasMarker() ||
         header.TotalSize() > kPlayerMaxRecordSize) {
         EndPlayback("logfile corrupt");
-        return;
+        return false;
     }
     display_.track_position = play_index_;
     if (header.length != 0) {
         std::span<uint8_t> payload(buffer_.data() + kLogHeaderSize, header.length);
         if (!reader_.ReadPayload(payload)) {
             EndPlayback("logfile corrupt");
-            return;
+            return false;
         }
         feed_(payload);
         Show();
     }
     display_.current_time = play_index_;
     ++play_index_;
-    Changed();
+    return true;
 }
 
 void LogRecorder::EndPlayback(const char* status) {
@@ -242,9 +252,10 @@ void LogRecorder::Play() {
         Changed();
         return;
     }
-    SetButtons({kOpenButton, kRecordButton, kRewindButton, kForwardButton}, false);
+    SetButtons({kOpenButton, kRecordButton}, false);
     if (reader_.Open(file_name_) && reader_.size() >= kLogHeaderSize) {
         play_index_ = 0;
+        idle_ticks_ = 0;
         display_.status = "Play";
         display_.file_label = file_name_.filename().string();
         mode_ = RecorderMode::playing;
@@ -271,13 +282,49 @@ void LogRecorder::TrackBarChanged(int32_t position) {
     if (mode_ != RecorderMode::playing || !paused_ || display_.track_max < kMinSeekableRecords) {
         return;
     }
-    int32_t target =
-        position >= display_.track_max ? display_.track_max - 1 : std::max(0, position);
+    SeekTo(position >= display_.track_max ? display_.track_max - 1 : std::max(0, position));
+}
+
+void LogRecorder::Rewind() {
+    if (mode_ != RecorderMode::playing) return;
+    SeekTo(std::max(0, play_index_ - kRewindRecords));
+}
+
+void LogRecorder::FastForward() {
+    SetSpeed(std::min(display_.speed + 1, static_cast<int>(kReplaySpeeds.size()) - 1));
+}
+
+void LogRecorder::SetSpeed(int index) {
+    display_.speed = std::clamp(index, 0, static_cast<int>(kReplaySpeeds.size()) - 1);
+    idle_ticks_ = 0;
+    Changed();
+}
+
+bool LogRecorder::SeekToTime(std::string_view text) {
+    const std::optional<int32_t> record = ParseLogTime(text);
+    if (!record) {
+        display_.status = "Not a time: \"" + std::string(text) + "\" (type H:MM:SS)";
+    } else if (mode_ != RecorderMode::playing) {
+        display_.status = "Play the log to seek in it";
+    } else if (*record >= record_count_) {
+        display_.status = "Past the end of the log (" + LogTimeText(record_count_) + ")";
+    } else {
+        display_.status = paused_ ? "Paused" : "Play";
+        SeekTo(*record);
+        return true;
+    }
+    Changed();
+    return false;
+}
+
+void LogRecorder::SeekTo(int32_t record) {
     // A walk that runs off a file changed since it was counted leaves the
     // reader at its end, and the next tick reports the file as corrupt.
-    reader_.SeekToRecord(target);
-    display_.current_time = target;
-    play_index_ = target;
+    reader_.SeekToRecord(record);
+    display_.current_time = record;
+    display_.track_position = record;
+    play_index_ = record;
+    idle_ticks_ = 0;
     Changed();
 }
 

@@ -17,7 +17,9 @@
 // Playing: each tick reads the next record and hands its payload to the feed
 // callback, which the station points at the link's receiver. While Playing()
 // is true the serial path must drop the bytes it reads from the port, so the
-// live link cannot mix with the replay.
+// live link cannot mix with the replay. Faster speeds play several records
+// per tick, in order, through the same feed; slower ones play a record every
+// second or fourth tick. A replay can jump back 10 s or to a typed time.
 
 #include <array>
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flightlog/log_format.h"
@@ -48,6 +51,23 @@ enum RecorderButton {
     kRecorderButtonCount
 };
 
+// One replay speed: records played per tick, or ticks per record when slower.
+struct ReplaySpeed {
+    const char* text;
+    int32_t records_per_tick;
+    int32_t ticks_per_record;
+};
+inline constexpr std::array<ReplaySpeed, 7> kReplaySpeeds{{
+    {"0.25\u00d7", 1, 4},
+    {"0.5\u00d7", 1, 2},
+    {"1\u00d7", 1, 1},
+    {"2\u00d7", 2, 1},
+    {"4\u00d7", 4, 1},
+    {"8\u00d7", 8, 1},
+    {"16\u00d7", 16, 1},
+}};
+inline constexpr int kNormalSpeed = 2;  // 1x
+
 // Everything the recorder window shows; times are in records (tenths of a second).
 struct TRecorderDisplay {
     std::string status = "Ready";  // Label3
@@ -57,6 +77,7 @@ struct TRecorderDisplay {
     int32_t track_max = 0;
     int32_t track_position = 0;
     int32_t tick_spacing = 10;
+    int speed = kNormalSpeed;  // index into kReplaySpeeds
     std::array<bool, kRecorderButtonCount> enabled{true, true, true, true, true, true, true};
 };
 
@@ -81,6 +102,8 @@ public:
     static constexpr size_t kBacklogLimit = 4 * 1024 * 1024;
     // Ticks between two flushes of the log to the disk.
     static constexpr int32_t kTicksPerFlush = 10;
+    // How far rewind jumps back: 10 s.
+    static constexpr int32_t kRewindRecords = 100;
 
     // folder: where new logs are created (the working folder). feed: where
     // replayed bytes go (the station's receiver).
@@ -103,6 +126,12 @@ public:
     void Pause();                                  // BitBtn3
     void Open(const std::filesystem::path& file);  // BitBtn6, after the dialog
     void TrackBarChanged(int32_t position);        // TrackBar1, seeking
+    void Rewind();                                 // BitBtn1: 10 s back, not before 0
+    void FastForward();                            // BitBtn5: the next faster speed
+    void SetSpeed(int index);                      // the speed box
+    // Seeks a playing log to a time typed as H:MM:SS; a time that cannot be
+    // read or lies past the end is refused with the reason in the status.
+    bool SeekToTime(std::string_view text);
 
     RecorderMode mode() const { return mode_; }
     bool paused() const { return paused_; }
@@ -131,6 +160,8 @@ private:
     int32_t RecordsInFile() const;
     std::string RecordingStatus(const char* state) const;
     void TickPlaying();
+    bool PlayRecord();
+    void SeekTo(int32_t record);
     bool StartRecordingFile();
     void EndPlayback(const char* status);
     void SetTrackMax(int32_t max);
@@ -150,6 +181,7 @@ private:
     LogWriter writer_;
     int32_t record_count_ = 0;
     int32_t play_index_ = 0;
+    int32_t idle_ticks_ = 0;  // ticks waited at a slow speed
     int32_t written_ = 0;
     uint16_t collected_ = 0;
     std::array<uint8_t, kRecordBufferSize> buffer_{};

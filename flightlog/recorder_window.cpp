@@ -1,9 +1,11 @@
 #include "flightlog/recorder_window.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -56,7 +58,15 @@ void TForm7::BuildControls() {
         l->setObjectName(name);
         return l;
     };
-    Label5 = label("Label5", "0:00:00");
+    Label5 = new QLineEdit("0:00:00", this);
+    Label5->setObjectName("Label5");
+    Label5->setToolTip("Type a time (H:MM:SS) and press Enter to go there");
+    Label5->setMaximumWidth(Label5->fontMetrics().horizontalAdvance("0000:00:00") + 12);
+    SpeedLabel = label("SpeedLabel", "");
+    SpeedBox = new QComboBox(this);
+    SpeedBox->setObjectName("SpeedBox");
+    SpeedBox->setToolTip("Replay speed");
+    for (const ReplaySpeed& speed : kReplaySpeeds) SpeedBox->addItem(QString::fromUtf8(speed.text));
     Label1 = label("Label1", "0:00:00");
     Label3 = label("Label3", "Ready");
     Label4 = label("Label4", "");
@@ -65,8 +75,10 @@ void TForm7::BuildControls() {
     for (QPushButton* b : {BitBtn6, BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn7}) {
         buttons->addWidget(b);
     }
+    buttons->addWidget(SpeedBox);
     auto* times = new QHBoxLayout;
     times->addWidget(Label5);
+    times->addWidget(SpeedLabel);
     times->addWidget(TrackBar1, 1);
     times->addWidget(Label1);
     auto* status = new QHBoxLayout;
@@ -84,6 +96,11 @@ void TForm7::BuildControls() {
     connect(BitBtn4, &QPushButton::clicked, this, &TForm7::BitBtn4Click);
     connect(BitBtn7, &QPushButton::clicked, this, &TForm7::BitBtn7Click);
     connect(TrackBar1, &QSlider::valueChanged, this, &TForm7::TrackBar1Change);
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { recorder_.Rewind(); });
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { recorder_.FastForward(); });
+    connect(SpeedBox, &QComboBox::activated, this,
+            [this](int index) { recorder_.SetSpeed(index); });
+    connect(Label5, &QLineEdit::editingFinished, this, &TForm7::TimeTyped);
 }
 
 void TForm7::BitBtn6Click() {
@@ -98,11 +115,24 @@ void TForm7::BitBtn4Click() { recorder_.Stop(); }
 void TForm7::BitBtn7Click() { recorder_.Record(); }
 void TForm7::TrackBar1Change(int position) { recorder_.TrackBarChanged(position); }
 
+void TForm7::TimeTyped() {
+    if (!Label5->isModified()) return;
+    const QString text = Label5->text();
+    // Cleared first, so that the recorder's answer shows the time again.
+    Label5->setModified(false);
+    recorder_.SeekToTime(text.toStdString());
+}
+
 void TForm7::OnRecorderChanged() {
     const TRecorderDisplay& d = recorder_.display();
     Label3->setText(QString::fromStdString(d.status));
     Label4->setText(QString::fromStdString(d.file_label));
-    Label5->setText(QString::fromStdString(LogTimeText(d.current_time)));
+    // A time being typed is not overwritten by the running replay.
+    if (!Label5->isModified()) {
+        Label5->setText(QString::fromStdString(LogTimeText(d.current_time)));
+    }
+    SpeedLabel->setText(QString::fromUtf8(kReplaySpeeds[d.speed].text));
+    SpeedBox->setCurrentIndex(d.speed);
     Label1->setText(QString::fromStdString(LogTimeText(d.total_time)));
     {
         // Positions set by the recorder are not seeks.

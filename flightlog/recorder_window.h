@@ -8,7 +8,9 @@
 
 #include "flightlog/log_recorder.h"
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSlider;
 
@@ -26,18 +28,20 @@ public:
                     LogChooser choose_log = &TForm7::ChooseLogFile);
     ~TForm7() override;
 
-    QPushButton* BitBtn1;  // rewind (no action)
+    QPushButton* BitBtn1;  // rewind 10 s
     QPushButton* BitBtn2;  // play
     QPushButton* BitBtn3;  // pause
     QPushButton* BitBtn4;  // stop
-    QPushButton* BitBtn5;  // fast-forward (no action)
+    QPushButton* BitBtn5;  // the next faster speed
     QPushButton* BitBtn6;  // open
     QPushButton* BitBtn7;  // record
     QSlider* TrackBar1;
-    QLabel* Label1;  // total time
-    QLabel* Label3;  // status
-    QLabel* Label4;  // file name
-    QLabel* Label5;  // current time
+    QLabel* Label1;      // total time
+    QLabel* Label3;      // status
+    QLabel* Label4;      // file name
+    QLineEdit* Label5;   // current time; a typed time seeks there
+    QLabel* SpeedLabel;  // the replay speed, beside the time
+    QComboBox* SpeedBox;
 
     void BitBtn6Click();
     void BitBtn3Click();
@@ -45,6 +49,7 @@ public:
     void BitBtn4Click();
     void BitBtn7Click();
     void TrackBar1Change(int position);
+    void TimeTyped();
 
 private:
     void BuildControls();

@@ -6,7 +6,7 @@
 
 #include "base/file_io.h"
 #include "flightlog/log_format.h"
-#include "tracecaster/log_state.h"
+#include "tracecaster/log_walk.h"
 
 namespace sky::trace {
 
@@ -36,8 +36,6 @@ ConvertResult ConvertRecords(LogReader& log, const LogMap& map, const ConvertOpt
     std::optional<TextBuffer> kml;
     if (kml_sink != nullptr) kml.emplace(*kml_sink, kml_sink->BufferSize());
 
-    LogState state;
-    LogDecoder decoder(state);
     uint8_t counter = 255;  // the first record always gives a line
     // The previous position starts anew with each conversion, so converting
     // the same log twice gives the same path.
@@ -46,58 +44,26 @@ ConvertResult ConvertRecords(LogReader& log, const LogMap& map, const ConvertOpt
     csv.Append(HeaderLine(groups));
     if (kml) kml->Append(kKmlHeader);
 
+    LogState state;
+    auto line = [&](int32_t i, const LogValues& v) {
+        bool point = false;
+        if (groups.gps) {
+            point = kml && v.lat != 0 && v.lon != 0 && (v.lat != prev_lat || v.lon != prev_lon);
+            prev_lat = v.lat;
+            prev_lon = v.lon;
+        }
+        if (options.rate_divisor > counter) {
+            ++counter;
+            return;
+        }
+        csv.Commit(FormatLine(csv.Room(kMaxLineLength), v, i, groups));
+        if (point) kml->Commit(FormatKmlPoint(kml->Room(kMaxKmlPointLength), v));
+        counter = 0;
+    };
+    const WalkResult walk = WalkRecords(log, map, state, line, progress);
     ConvertResult result;
-    const int32_t record_count = map.records();
-    int32_t i = 0;  // records are numbered on across gaps
-    uint64_t offset = 0;
-    log.Rewind();
-    for (const LogSegment& segment : map.segments) {
-        if (segment.offset != offset) {
-            if (segment.offset < offset || !log.Skip(segment.offset - offset)) {
-                result.status = ConvertStatus::corrupt;
-                break;
-            }
-            offset = segment.offset;
-            decoder.Resync();
-        }
-        for (const int32_t end = i + segment.records; i < end; ++i) {
-            LogRecordHeader header;
-            if (!log.ReadHeader(header) || !header.HasMarker()) {
-                result.status = ConvertStatus::corrupt;
-                break;
-            }
-            const LogValues& v = state.values;
-            bool point = false;
-            if (groups.gps) {
-                point = kml && v.lat != 0 && v.lon != 0 && (v.lat != prev_lat || v.lon != prev_lon);
-                prev_lat = v.lat;
-                prev_lon = v.lon;
-            }
-            if (options.rate_divisor > counter) {
-                ++counter;
-            } else {
-                csv.Commit(FormatLine(csv.Room(kMaxLineLength), v, i, groups));
-                if (point) kml->Commit(FormatKmlPoint(kml->Room(kMaxKmlPointLength), v));
-                counter = 0;
-            }
-            ++result.records;
-            if (header.length != 0) {
-                const uint8_t* bytes = header.TotalSize() <= kConverterMaxRecordSize
-                                           ? log.ViewPayload(header.length)
-                                           : nullptr;
-                if (bytes == nullptr) {
-                    result.status = ConvertStatus::corrupt;
-                    break;
-                }
-                decoder.Feed({bytes, header.length});
-                if (progress) {
-                    progress(static_cast<int>(int64_t{i} * 100 / (int64_t{record_count} + 1)));
-                }
-            }
-            offset += header.TotalSize();
-        }
-        if (result.status != ConvertStatus::finished) break;
-    }
+    result.records = walk.records;
+    if (walk.corrupt) result.status = ConvertStatus::corrupt;
 
     if (kml) kml->Append(kKmlFooter);
     const bool written = csv.Flush() && (!kml || kml->Flush());

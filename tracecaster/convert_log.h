@@ -12,6 +12,7 @@
 #include "flightlog/log_reader.h"
 #include "tracecaster/log_columns.h"
 #include "tracecaster/log_map.h"
+#include "tracecaster/log_walk.h"
 #include "tracecaster/text_output.h"
 
 namespace sky::trace {
@@ -34,10 +35,6 @@ struct ConvertResult {
 
 // "Finished", "No file", "Invalid file", "logfile corrupt", or the write error.
 std::string ConvertStatusText(ConvertStatus status);
-
-// Told the progress in percent after every record that carried bytes; the
-// window lets pending events run there.
-using ConvertProgress = std::function<void(int percent)>;
 
 // Converts the records `map` names, read from `log`; the decoder starts
 // afresh after every gap. kml and terminal may be null when not wanted.

@@ -16,8 +16,20 @@
 #include "flightlog/log_reader.h"
 #include "tracecaster/convert_log.h"
 #include "tracecaster/convert_report.h"
+#include "tracecaster/plot_window.h"
 
 namespace sky::trace {
+namespace {
+
+// Marks the window busy for a scope. A failure thrown out of the work is
+// shown by the application; the window must still take the next request.
+struct Busy {
+    explicit Busy(bool& flag) : flag(flag) { flag = true; }
+    ~Busy() { flag = false; }
+    bool& flag;
+};
+
+}  // namespace
 
 QString TForm1::ChooseLogFile(QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QString(), ".", "Talvane Q logfile (*.qlog *.qlg)");
@@ -51,6 +63,9 @@ void TForm1::BuildControls() {
     BitBtn3 = new QPushButton("Salvage", this);
     named(BitBtn3, "BitBtn3")->setToolTip("Convert again past the damaged parts of the log");
     BitBtn3->setEnabled(false);
+    BitBtn4 = new QPushButton("Plot", this);
+    named(BitBtn4, "BitBtn4")->setToolTip("Plot the log's columns against time");
+    BitBtn4->setEnabled(false);
     Label1 = new QLabel("0:00:00", this);
     named(Label1, "Label1");
     Label3 = new QLabel("Ready", this);
@@ -83,6 +98,7 @@ void TForm1::BuildControls() {
     top->addWidget(ComboBox1);
     top->addWidget(BitBtn2);
     top->addWidget(BitBtn3);
+    top->addWidget(BitBtn4);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Label1);
     bottom->addStretch(1);
@@ -95,6 +111,7 @@ void TForm1::BuildControls() {
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     connect(c_kml, &QCheckBox::clicked, this, &TForm1::c_kmlClick);
 }
 
@@ -106,6 +123,7 @@ void TForm1::BitBtn1Click() {
     BitBtn3->setEnabled(false);
     std::optional<LogMap> map = MapLog(log_path_, false);
     map_ = map ? std::move(*map) : LogMap{};
+    BitBtn4->setEnabled(map.has_value());
     if (!map) {
         Label3->setText("Invalid file");
         return;
@@ -141,17 +159,35 @@ void TForm1::BitBtn3Click() {
     BitBtn3->setEnabled(false);  // the salvage found all there is to find
 }
 
+void TForm1::BitBtn4Click() {
+    if (converting_) return;
+    const std::unique_ptr<LogReader> log = OpenLog(log_path_);
+    if (log == nullptr) {
+        Label3->setText(QString::fromStdString(ConvertStatusText(ConvertStatus::invalid_file)));
+        return;
+    }
+    FlightValues flight;
+    {
+        // The progress lets events run: no other log or conversion meanwhile.
+        const Busy busy(converting_);
+        shown_percent_ = -1;
+        flight = ReadFlightValues(*log, map_, [this](int p) { ShowProgress(p); });
+    }
+    Label3->setText(flight.status == ConvertStatus::corrupt
+                        ? QString::fromStdString(ConvertStatusText(ConvertStatus::corrupt))
+                        : QString("Plotted"));
+    if (plot_window_ != nullptr) plot_window_->close();
+    plot_window_ = new PlotWindow(std::move(flight),
+                                  QString::fromStdString(log_path_.filename().string()), this);
+    plot_window_->setAttribute(Qt::WA_DeleteOnClose);
+    plot_window_->show();
+}
+
 void TForm1::RunConversion(const std::function<ConvertResult()>& convert) {
     // The window stays responsive during a conversion; a second one then
     // would write the same files at the same time, so it is refused.
     if (converting_) return;
-    converting_ = true;
-    // A failure thrown out of the conversion is shown by the application;
-    // the window must still take the next conversion.
-    struct Done {
-        bool& converting;
-        ~Done() { converting = false; }
-    } done{converting_};
+    const Busy busy(converting_);
     shown_percent_ = -1;
     const ConvertResult result = convert();
     Label3->setText(QString::fromStdString(ReportText(result)));

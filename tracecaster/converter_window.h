@@ -4,11 +4,13 @@
 // is ConvertLog, the same function the command line uses. After a conversion
 // that stopped at damage, "Salvage" converts again past the damaged parts.
 
+#include <QPointer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
 
 #include "tracecaster/log_map.h"
+#include "tracecaster/plot_window.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,6 +21,7 @@ class QPushButton;
 namespace sky::trace {
 
 struct ConvertOptions;
+
 struct ConvertResult;
 
 class TForm1 : public QWidget {
@@ -37,6 +40,7 @@ public:
     QComboBox* ComboBox1;  // rate
     QPushButton* BitBtn2;  // process
     QPushButton* BitBtn3;  // salvage, offered after a conversion that met damage
+    QPushButton* BitBtn4;  // plot, offered once a log is loaded
     QLabel* Label1;        // duration
     QLabel* Label3;        // status and progress
     QCheckBox* c_att;
@@ -53,6 +57,9 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn3Click();
+    void BitBtn4Click();
+    // The plot window of the loaded log, while it is open.
+    PlotWindow* plot_window() const { return plot_window_; }
     void c_kmlClick();
 
     bool converting() const { return converting_; }
@@ -67,6 +74,7 @@ private:
     LogChooser choose_log_;
     std::filesystem::path log_path_;  // empty until a log is chosen
     LogMap map_;                      // taken when the log was chosen
+    QPointer<PlotWindow> plot_window_;
     bool converting_ = false;
     int shown_percent_ = -1;
 };

@@ -53,16 +53,124 @@ const std::string_view kKmlHeader =
 
 const std::string_view kKmlFooter = "</coordinates></LineString></Placemark></Document></kml>\n";
 
+namespace {
+
+using G = ColumnGroups;
+constexpr const char* kAtt = "Attitude";
+constexpr const char* kRci = "RC input";
+constexpr const char* kRco = "Servo out";
+constexpr const char* kNav = "Navigation";
+constexpr const char* kGps = "GPS";
+constexpr const char* kRaw = "RAW sensors";
+constexpr const char* kPow = "Power";
+constexpr const char* kDbg = "Debug";
+
+// A field as received, and one of an array field.
+template <auto field>
+double Field(const LogValues& v) {
+    return v.*field;
+}
+template <auto field, size_t i>
+double Element(const LogValues& v) {
+    return (v.*field)[i];
+}
+// A field in tenths, scaled as FormatLine writes it.
+template <auto field>
+double Tenths(const LogValues& v) {
+    return static_cast<double>(v.*field * kTenth);
+}
+template <auto field>
+double Degrees(const LogValues& v) {
+    return static_cast<double>(v.*field * kDegree);
+}
+double BaroAlt(const LogValues& v) { return static_cast<double>(v.baro_alt * kTenthExtended); }
+
+using V = LogValues;
+const Column kColumns[] = {
+    {"roll", &G::att, kAtt, &Tenths<&V::roll>},
+    {"pitch", &G::att, kAtt, &Tenths<&V::pitch>},
+    {"yaw", &G::att, kAtt, &Tenths<&V::yaw>},
+    {"RC1", &G::rci, kRci, &Element<&V::RC, 0>},
+    {"RC2", &G::rci, kRci, &Element<&V::RC, 1>},
+    {"RC3", &G::rci, kRci, &Element<&V::RC, 2>},
+    {"RC4", &G::rci, kRci, &Element<&V::RC, 3>},
+    {"RC5", &G::rci, kRci, &Element<&V::RC, 4>},
+    {"RC6", &G::rci, kRci, &Element<&V::RC, 5>},
+    {"RC7", &G::rci, kRci, &Element<&V::RC, 6>},
+    {"RC8", &G::rci, kRci, &Element<&V::RC, 7>},
+    {"M1", &G::rco, kRco, &Element<&V::M, 0>},
+    {"M2", &G::rco, kRco, &Element<&V::M, 1>},
+    {"M3", &G::rco, kRco, &Element<&V::M, 2>},
+    {"M4", &G::rco, kRco, &Element<&V::M, 3>},
+    {"M5", &G::rco, kRco, &Element<&V::M, 4>},
+    {"M6", &G::rco, kRco, &Element<&V::M, 5>},
+    {"M7", &G::rco, kRco, &Element<&V::M, 6>},
+    {"M8", &G::rco, kRco, &Element<&V::M, 7>},
+    {"flight_mode", &G::nav, kNav, &Field<&V::flight_mode>},
+    {"tempC", &G::nav, kNav, &Field<&V::tempC>},
+    {"baro_alt", &G::nav, kNav, &BaroAlt},
+    {"spd_a", &G::nav, kNav, &Field<&V::spd_a>},
+    {"spd_g", &G::nav, kNav, &Field<&V::spd_g>},
+    {"fix", &G::gps, kGps, &Field<&V::fix>},
+    {"sats", &G::gps, kGps, &Field<&V::sats>},
+    {"hdop", &G::gps, kGps, &Tenths<&V::hdop>},
+    {"lat", &G::gps, kGps, &Degrees<&V::lat>},
+    {"lon", &G::gps, kGps, &Degrees<&V::lon>},
+    {"alt", &G::gps, kGps, &Field<&V::alt>},
+    {"gyro_x", &G::raw, kRaw, &Field<&V::gyro_x>},
+    {"gyro_y", &G::raw, kRaw, &Field<&V::gyro_y>},
+    {"gyro_z", &G::raw, kRaw, &Field<&V::gyro_z>},
+    {"acc_x", &G::raw, kRaw, &Field<&V::acc_x>},
+    {"acc_y", &G::raw, kRaw, &Field<&V::acc_y>},
+    {"acc_z", &G::raw, kRaw, &Field<&V::acc_z>},
+    {"mag_x", &G::raw, kRaw, &Field<&V::mag_x>},
+    {"mag_y", &G::raw, kRaw, &Field<&V::mag_y>},
+    {"mag_z", &G::raw, kRaw, &Field<&V::mag_z>},
+    {"Vbat1", &G::pow, kPow, &Tenths<&V::Vbat1>},
+    {"Current", &G::pow, kPow, &Tenths<&V::Current>},
+    {"mAh", &G::pow, kPow, &Field<&V::mAh>},
+    {"Vbat2", &G::pow, kPow, &Tenths<&V::Vbat2>},
+    {"RSSI", &G::pow, kPow, &Field<&V::RSSI>},
+    {"a1", &G::dbg, kDbg, &Element<&V::a, 0>},
+    {"a2", &G::dbg, kDbg, &Element<&V::a, 1>},
+    {"a3", &G::dbg, kDbg, &Element<&V::a, 2>},
+    {"a4", &G::dbg, kDbg, &Element<&V::a, 3>},
+    {"a5", &G::dbg, kDbg, &Element<&V::a, 4>},
+    {"a6", &G::dbg, kDbg, &Element<&V::a, 5>},
+    {"a7", &G::dbg, kDbg, &Element<&V::a, 6>},
+    {"a8", &G::dbg, kDbg, &Element<&V::a, 7>},
+};
+
+}  // namespace
+
+std::span<const Column> Columns() { return kColumns; }
+
+std::optional<size_t> FindColumn(std::string_view name) {
+    for (size_t i = 0; i < std::size(kColumns); ++i) {
+        if (kColumns[i].name == name) return i;
+    }
+    return std::nullopt;
+}
+
+std::string ColumnNameList() {
+    std::string list;
+    for (const Column& c : kColumns) {
+        if (!list.empty()) list += ", ";
+        list += c.name;
+    }
+    return list;
+}
+
+// The header comes from the same table the plots read, so a plotted column
+// and the CSV column of that name are always the same field.
 std::string HeaderLine(const ColumnGroups& g) {
     std::string h = "time_sec;";
-    if (g.att) h += "roll;pitch;yaw;";
-    if (g.rci) h += "RC1;RC2;RC3;RC4;RC5;RC6;RC7;RC8;";
-    if (g.rco) h += "M1;M2;M3;M4;M5;M6;M7;M8;";
-    if (g.nav) h += "flight_mode;tempC;baro_alt;spd_a;spd_g;";
-    if (g.gps) h += "fix;sats;hdop;lat;lon;alt;";
-    if (g.raw) h += "gyro_x;gyro_y;gyro_z;acc_x;acc_y;acc_z;mag_x;mag_y;mag_z;";
-    if (g.pow) h += "Vbat1;Current;mAh;Vbat2;RSSI;";
-    if (g.dbg) h += "a1;a2;a3;a4;a5;a6;a7;a8;";
+    for (const Column& c : kColumns) {
+        if (g.*c.group) {
+            h += c.name;
+            h += ';';
+        }
+    }
     h += "\r\n";
     return h;
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,26 @@ struct ColumnGroups {
     bool pow = false;
     bool dbg = false;
 };
+
+// One column after the time: its name in the header, the group that writes
+// it, and its value as a number (the scaled value the line shows; the flight
+// mode and fix words are given as their codes).
+struct Column {
+    std::string_view name;
+    bool ColumnGroups::*group;
+    const char* group_name;  // the group's box in "Data Filter"
+    double (*value)(const LogValues&);
+};
+
+// Every column in output order.
+std::span<const Column> Columns();
+// The index of the column named `name`, exactly as in the header.
+std::optional<size_t> FindColumn(std::string_view name);
+// "roll, pitch, ..." for messages that list the known names.
+std::string ColumnNameList();
+
+// The time column's value of record `record`, in seconds.
+inline double RecordTime(int32_t record) { return record * 0.1; }
 
 // Room one line can take at most, all groups included.
 constexpr size_t kMaxLineLength = 1024;

@@ -202,8 +202,8 @@ TEST_F(RecorderTest, ButtonsFollowTheMode) {
     recorder.Stop();
     EXPECT_EQ(recorder.display().enabled, (E{true, true, true, true, true, true, true}));
     recorder.Open(MakeLog("x.qlog", 3));
-    recorder.Play();
-    EXPECT_EQ(recorder.display().enabled, (E{false, true, true, true, false, false, false}));
+    recorder.Play();  // rewind and fast-forward work on the replay
+    EXPECT_EQ(recorder.display().enabled, (E{false, true, true, true, false, true, true}));
     recorder.Stop();
     EXPECT_EQ(recorder.display().enabled, (E{true, true, true, true, true, true, true}));
 }
@@ -469,6 +469,186 @@ TEST_F(RecorderTest, PlaybackEndingWhilePausedLeavesNoPause) {
     EXPECT_FALSE(recorder.paused());
     recorder.Record();
     EXPECT_EQ(recorder.mode(), RecorderMode::recording);
+}
+
+// The records fed so far as the byte each carries (MakeLog's logs).
+std::vector<int> FedIndices(const std::vector<Bytes>& fed) {
+    std::vector<int> indices;
+    for (const Bytes& b : fed) indices.push_back(b.empty() ? -1 : b[0]);
+    return indices;
+}
+
+std::vector<int> Iota(int from, int to) {
+    std::vector<int> v;
+    for (int i = from; i < to; ++i) v.push_back(i);
+    return v;
+}
+
+TEST_F(RecorderTest, EverySpeedPlaysTheRecordsInOrderAtItsRate) {
+    const auto log = MakeLog("speed.qlog", 41);  // 40 counted records
+    struct Case {
+        int speed;
+        const char* text;
+        int ticks;     // ticks run
+        int expected;  // records fed by then
+    };
+    const Case cases[] = {
+        {0, "0.25\u00d7", 8, 2}, {1, "0.5\u00d7", 7, 3}, {2, "1\u00d7", 5, 5},
+        {3, "2\u00d7", 5, 10},   {4, "4\u00d7", 3, 12},  {5, "8\u00d7", 3, 24},
+        {6, "16\u00d7", 2, 32},
+    };
+    for (const Case& c : cases) {
+        fed.clear();
+        recorder.Open(log);
+        recorder.SetSpeed(c.speed);
+        EXPECT_EQ(kReplaySpeeds[recorder.display().speed].text, std::string(c.text));
+        recorder.Play();
+        for (int t = 0; t < c.ticks; ++t) recorder.Tick();
+        EXPECT_EQ(FedIndices(fed), Iota(0, c.expected)) << c.text;
+        EXPECT_EQ(recorder.display().current_time, c.expected - 1) << c.text;
+        recorder.Stop();
+    }
+}
+
+TEST_F(RecorderTest, EightTimesPassesEightRecordsPerTickUpToTheEnd) {
+    recorder.Open(MakeLog("fast.qlog", 21));  // 20 counted records
+    recorder.SetSpeed(5);
+    recorder.Play();
+    const std::vector<size_t> per_tick = {8, 16, 20};
+    for (size_t expected : per_tick) {
+        recorder.Tick();
+        EXPECT_EQ(fed.size(), expected);
+    }
+    EXPECT_EQ(FedIndices(fed), Iota(0, 20));
+    EXPECT_TRUE(recorder.Playing());
+    recorder.Tick();
+    EXPECT_EQ(recorder.display().status, "EOF");
+    EXPECT_EQ(recorder.display().speed, 5);  // the speed stays for the next replay
+}
+
+TEST_F(RecorderTest, EightTimesEndsWithTheSameTelemetryAsNormalSpeed) {
+    // Frames split across records, a silent record, and values that change.
+    Bytes stream;
+    for (int k = 0; k < 30; ++k) {
+        const uint8_t r = static_cast<uint8_t>(k * 7);
+        Bytes att = EncodeFrame(32, {0x01, r, 0xFF, 0x38, 0x0B, static_cast<uint8_t>(k), 0, 0});
+        Bytes power = EncodeFrame(36, {0, r, 0, 15, 1, 94, 0, 50, 0xFF, 0xBA});
+        stream.insert(stream.end(), att.begin(), att.end());
+        stream.insert(stream.end(), power.begin(), power.end());
+    }
+    Bytes log;
+    for (size_t at = 0; at < stream.size(); at += 13) {
+        AppendRecord(log,
+                     Bytes(stream.begin() + at, stream.begin() + std::min(stream.size(), at + 13)));
+        if (at % 130 == 0) AppendRecord(log, {});
+    }
+    AppendRecord(log, {});  // the last record is never played
+    WriteFile(dir / "telemetry.qlog", log);
+
+    auto play = [this](int speed) {
+        TLink link;
+        LogRecorder player(dir.path(), [&link](std::span<const uint8_t> b) { link.Feed(b); });
+        link.SetRecorder(&player);
+        player.Open(dir / "telemetry.qlog");
+        player.SetSpeed(speed);
+        player.Play();
+        int ticks = 0;
+        while (player.Playing()) {
+            player.Tick();
+            ++ticks;
+        }
+        EXPECT_EQ(player.display().status, "EOF");
+        return std::pair{link.telemetry, ticks};
+    };
+    const auto [normal, normal_ticks] = play(kNormalSpeed);
+    const auto [fast, fast_ticks] = play(5);
+    EXPECT_EQ(fast, normal);
+    EXPECT_EQ(normal.Vbat1, 29 * 7);
+    EXPECT_EQ(fast_ticks, (normal_ticks - 1 + 7) / 8 + 1);
+}
+
+TEST_F(RecorderTest, FastForwardSelectsTheNextFasterSpeedUpToTheFastest) {
+    EXPECT_EQ(recorder.display().speed, kNormalSpeed);
+    const std::vector<std::string> expected = {"2\u00d7", "4\u00d7", "8\u00d7", "16\u00d7",
+                                               "16\u00d7"};
+    for (const std::string& text : expected) {
+        recorder.FastForward();
+        EXPECT_EQ(kReplaySpeeds[recorder.display().speed].text, text);
+    }
+    recorder.SetSpeed(-3);
+    EXPECT_EQ(recorder.display().speed, 0);
+    recorder.SetSpeed(99);
+    EXPECT_EQ(recorder.display().speed, 6);
+}
+
+TEST_F(RecorderTest, RewindJumpsBackTenSecondsAndStopsAtTheStart) {
+    recorder.Open(MakeLog("rewind.qlog", 251));
+    recorder.Rewind();  // nothing playing: nothing to do
+    EXPECT_EQ(recorder.play_index(), 0);
+    recorder.Play();
+    recorder.Rewind();  // at the start: stays there
+    EXPECT_EQ(recorder.play_index(), 0);
+    recorder.Tick();
+    EXPECT_EQ(FedIndices(fed), Iota(0, 1));
+    for (int t = 0; t < 149; ++t) recorder.Tick();
+    EXPECT_EQ(recorder.play_index(), 150);
+    recorder.Rewind();
+    EXPECT_EQ(recorder.play_index(), 50);
+    EXPECT_EQ(recorder.display().current_time, 50);
+    EXPECT_EQ(recorder.display().track_position, 50);
+    fed.clear();
+    recorder.Tick();
+    EXPECT_EQ(FedIndices(fed), Iota(50, 51));
+    recorder.Pause();  // works paused as well
+    recorder.Rewind();
+    EXPECT_EQ(recorder.play_index(), 0);
+    fed.clear();
+    recorder.Play();
+    recorder.Tick();
+    EXPECT_EQ(FedIndices(fed), Iota(0, 1));
+}
+
+TEST_F(RecorderTest, SeekingToATypedTimeLandsOnThatRecord) {
+    // Record i holds i modulo 256.
+    Bytes log;
+    for (int i = 0; i < 1001; ++i) AppendRecord(log, {static_cast<uint8_t>(i)});
+    WriteFile(dir / "long.qlog", log);
+    recorder.Open(dir / "long.qlog");  // 1000 records: 0:01:40
+    EXPECT_FALSE(recorder.SeekToTime("0:00:10"));
+    EXPECT_EQ(recorder.display().status, "Play the log to seek in it");
+
+    recorder.Play();
+    recorder.Tick();
+    const std::pair<const char*, int> good[] = {
+        {"0:01:05", 650}, {" 0:00:07 ", 70}, {"0:01:39", 990}, {"0:00:00", 0}, {"00:00:42", 420}};
+    for (const auto& [text, record] : good) {
+        EXPECT_TRUE(recorder.SeekToTime(text)) << text;
+        EXPECT_EQ(recorder.play_index(), record) << text;
+        EXPECT_EQ(LogTimeText(recorder.display().current_time), LogTimeText(record)) << text;
+        EXPECT_EQ(recorder.display().status, "Play") << text;
+        fed.clear();
+        recorder.Tick();
+        EXPECT_EQ(fed, (std::vector<Bytes>{{static_cast<uint8_t>(record)}})) << text;
+    }
+
+    recorder.SeekToTime("0:00:30");
+    const std::pair<const char*, const char*> bad[] = {
+        {"0:01:40", "Past the end of the log (0:01:40)"},
+        {"1:00:00", "Past the end of the log (0:01:40)"},
+        {"1:5", "Not a time: \"1:5\" (type H:MM:SS)"},
+        {"0:60:00", "Not a time: \"0:60:00\" (type H:MM:SS)"},
+        {"0:00:75", "Not a time: \"0:00:75\" (type H:MM:SS)"},
+        {"-0:00:01", "Not a time: \"-0:00:01\" (type H:MM:SS)"},
+        {"+0:00:01", "Not a time: \"+0:00:01\" (type H:MM:SS)"},
+        {"0:0a:01", "Not a time: \"0:0a:01\" (type H:MM:SS)"},
+        {"12345:00:00", "Not a time: \"12345:00:00\" (type H:MM:SS)"},
+        {"", "Not a time: \"\" (type H:MM:SS)"},
+    };
+    for (const auto& [text, status] : bad) {
+        EXPECT_FALSE(recorder.SeekToTime(text)) << text;
+        EXPECT_EQ(recorder.display().status, status) << text;
+        EXPECT_EQ(recorder.play_index(), 300) << text;  // the replay stays where it was
+    }
 }
 
 TEST_F(RecorderTest, IgnoredCommands) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 
@@ -111,6 +113,42 @@ TEST_F(RecorderWindowTest, OpenPlaySeekAndEnd) {
     EXPECT_EQ(form.Label3->text(), "EOF");
     EXPECT_FALSE(recorder.Playing());
     EXPECT_EQ(Enabled(), std::vector<bool>(7, true));
+}
+
+TEST_F(RecorderWindowTest, SpeedRewindAndTypedTime) {
+    EXPECT_EQ(form.SpeedLabel->text(), "1\u00d7");
+    EXPECT_EQ(form.SpeedBox->count(), 7);
+    EXPECT_EQ(form.SpeedBox->currentText(), "1\u00d7");
+    chosen = QString::fromStdString(MakeLog("flight.qlg", 1201).string());
+    form.BitBtn6->click();
+    form.BitBtn2->click();
+    form.BitBtn5->click();
+    form.BitBtn5->click();
+    EXPECT_EQ(form.SpeedLabel->text(), "4\u00d7");
+    EXPECT_EQ(form.SpeedBox->currentText(), "4\u00d7");
+    recorder.Tick();
+    EXPECT_EQ(fed, 4u);
+    form.SpeedBox->activated(0);  // as a choice in the box
+    EXPECT_EQ(form.SpeedLabel->text(), "0.25\u00d7");
+    form.SpeedBox->activated(6);
+
+    form.Label5->setText("0:01:30");
+    form.Label5->setModified(true);
+    recorder.Tick();  // the replay does not overwrite what is being typed
+    EXPECT_EQ(form.Label5->text(), "0:01:30");
+    form.Label5->editingFinished();
+    EXPECT_EQ(recorder.play_index(), 900);
+    EXPECT_EQ(form.Label5->text(), "0:01:30");
+    form.BitBtn1->click();
+    EXPECT_EQ(recorder.play_index(), 800);
+    EXPECT_EQ(form.Label5->text(), "0:01:20");
+
+    form.Label5->setText("1:30");
+    form.Label5->setModified(true);
+    form.Label5->editingFinished();
+    EXPECT_EQ(form.Label3->text(), "Not a time: \"1:30\" (type H:MM:SS)");
+    EXPECT_EQ(form.Label5->text(), "0:01:20");
+    EXPECT_EQ(recorder.play_index(), 800);
 }
 
 TEST_F(RecorderWindowTest, StatusShowsLostBytesAndRefusedFiles) {

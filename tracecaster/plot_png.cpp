@@ -1,0 +1,41 @@
+#include "tracecaster/plot_png.h"
+
+#include <QBuffer>
+#include <QPainter>
+
+#include "base/file_io.h"
+
+namespace sky::trace {
+
+QImage RenderPlot(std::span<const PlotSeries> series, const PlotView& view, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    DrawPlot(painter, image.rect(), series, view);
+    return image;
+}
+
+bool SavePng(const QImage& image, const std::filesystem::path& path, std::string& error) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        error = "Cannot make the PNG image";
+        return false;
+    }
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    return WriteFileAtomically(path.string(), {data, static_cast<size_t>(bytes.size())}, &error);
+}
+
+bool WriteCliPlot(const CliOptions& options, const FlightValues& flight, std::string& error) {
+    std::vector<PlotSeries> series;
+    auto values = ColumnSeries(flight.records, options.plot_columns);
+    for (size_t k = 0; k < values.size(); ++k) {
+        series.push_back({options.plot_columns[k], std::move(values[k])});
+    }
+    const QImage image =
+        RenderPlot(series, WholeFlight(series), QSize(options.width, options.height));
+    return SavePng(image, options.png, error);
+}
+
+}  // namespace sky::trace
