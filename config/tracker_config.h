@@ -1,0 +1,59 @@
+#pragma once
+// The antenna tracker block (block 10): reversing and tracking flags, the
+// servo positions that stand for eight reference angles, the slew speed and
+// a last byte the station only passes back. Eleven bytes after the block id.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace sky::console {
+
+// The reference angles in block order, named as the action selector lists them.
+inline constexpr std::array<std::string_view, 8> kTrackerReferences = {
+    "PAN 0", "PAN MIN", "PAN MAX", "PAN 90CW", "TILT 0", "TILT MIN", "TILT MAX", "TILT 90UP"};
+namespace tracker {
+constexpr int kPan0 = 0, kPanMin = 1, kPanMax = 2, kPan90Cw = 3;
+constexpr int kTilt0 = 4, kTiltMin = 5, kTiltMax = 6, kTilt90Up = 7;
+}  // namespace tracker
+
+// Items of the speed selector (degrees per second); the block holds the index.
+inline constexpr std::array<std::string_view, 9> kTrackerSpeeds = {"5",  "10", "15", "20", "30",
+                                                                   "40", "60", "80", "100"};
+
+struct TTrackerConfig {
+    static constexpr size_t kSize = 11;
+
+    bool pan_reversed = false;      // flags bit 0
+    bool tilt_reversed = false;     // flags bit 1
+    bool tracking_enabled = false;  // flags bit 7; the other bits travel as 0
+    std::array<int8_t, 8> reference{};
+    uint8_t speed = 0;
+    uint8_t last = 0;
+
+    bool operator==(const TTrackerConfig&) const = default;
+
+    std::array<uint8_t, kSize> Encode() const;
+    // nullopt when fewer than kSize bytes arrived.
+    static std::optional<TTrackerConfig> Decode(std::span<const uint8_t> q);
+
+    // The factory setup: tracking on, every axis -50..50 with 90 degrees at 25.
+    static TTrackerConfig AatReset();
+};
+
+// Pan references take the pan slider, tilt references the tilt slider.
+constexpr bool IsPanReference(int ref) { return ref >= tracker::kPan0 && ref <= tracker::kPan90Cw; }
+constexpr bool IsReference(int ref) { return ref >= tracker::kPan0 && ref <= tracker::kTilt90Up; }
+
+// "SET": the live position of the reference's slider becomes the reference
+// (nothing is stored when `ref` names none); the last byte becomes 0.
+void StoreTrackerReference(TTrackerConfig& config, int ref, int pan_position, int tilt_position);
+
+// [27, 10, block].
+std::array<uint8_t, 2 + TTrackerConfig::kSize> TrackerBlockPacket(const TTrackerConfig& config);
+// [27, 11, pan, tilt]: moves the tracker to the live slider positions.
+std::array<uint8_t, 4> TrackerPositionPacket(int pan, int tilt);
+
+}  // namespace sky::console
