@@ -40,6 +40,7 @@ void LinkSupervisor::HandshakePoll() {
 }
 
 void LinkSupervisor::TenthTick() {
+    link_.flags.ConfigTickFlag = true;
     if (link_.flags.ConfigEchoGuard > 0) --link_.flags.ConfigEchoGuard;
 }
 

@@ -114,5 +114,14 @@ TEST_F(LinkSupervisorTest, TenthTickCountsTheEchoGuardDownToZero) {
     EXPECT_EQ(link.flags.ConfigEchoGuard, 0);
 }
 
+TEST_F(LinkSupervisorTest, TenthTickLetsTheCameraSlidersSendAgain) {
+    EXPECT_FALSE(link.flags.ConfigTickFlag);
+    supervisor.TenthTick();
+    EXPECT_TRUE(link.flags.ConfigTickFlag);
+    link.flags.ConfigTickFlag = false;  // a slider sent
+    supervisor.TenthTick();
+    EXPECT_TRUE(link.flags.ConfigTickFlag);
+}
+
 }  // namespace
 }  // namespace sky::console
