@@ -8,8 +8,7 @@ namespace sky::console {
 
 std::array<uint8_t, TTrackerConfig::kSize> TTrackerConfig::Encode() const {
     std::array<uint8_t, kSize> b{};
-    b[0] = static_cast<uint8_t>((pan_reversed ? 0x01 : 0) | (tilt_reversed ? 0x02 : 0) |
-                                (tracking_enabled ? 0x80 : 0));
+    b[0] = flags;
     std::transform(reference.begin(), reference.end(), b.begin() + 1,
                    [](int8_t v) { return static_cast<uint8_t>(v); });
     b[9] = speed;
@@ -20,9 +19,7 @@ std::array<uint8_t, TTrackerConfig::kSize> TTrackerConfig::Encode() const {
 std::optional<TTrackerConfig> TTrackerConfig::Decode(std::span<const uint8_t> q) {
     if (q.size() < kSize) return std::nullopt;
     TTrackerConfig c;
-    c.pan_reversed = (q[0] & 0x01) != 0;
-    c.tilt_reversed = (q[0] & 0x02) != 0;
-    c.tracking_enabled = (q[0] & 0x80) != 0;
+    c.flags = q[0];
     std::transform(q.begin() + 1, q.begin() + 9, c.reference.begin(),
                    [](uint8_t v) { return static_cast<int8_t>(v); });
     c.speed = q[9];
@@ -30,9 +27,14 @@ std::optional<TTrackerConfig> TTrackerConfig::Decode(std::span<const uint8_t> q)
     return c;
 }
 
+void TTrackerConfig::SetFlags(bool pan, bool tilt, bool tracking) {
+    flags = static_cast<uint8_t>((pan ? kPanReversed : 0) | (tilt ? kTiltReversed : 0) |
+                                 (tracking ? kTrackingEnabled : 0));
+}
+
 TTrackerConfig TTrackerConfig::AatReset() {
     TTrackerConfig c;
-    c.tracking_enabled = true;
+    c.flags = kTrackingEnabled;
     c.reference = {0, -50, 50, 25, 0, -50, 50, 25};
     return c;
 }

@@ -25,15 +25,23 @@ inline constexpr std::array<std::string_view, 9> kTrackerSpeeds = {"5",  "10", "
 
 struct TTrackerConfig {
     static constexpr size_t kSize = 11;
+    static constexpr uint8_t kPanReversed = 0x01;
+    static constexpr uint8_t kTiltReversed = 0x02;
+    static constexpr uint8_t kTrackingEnabled = 0x80;
 
-    bool pan_reversed = false;      // flags bit 0
-    bool tilt_reversed = false;     // flags bit 1
-    bool tracking_enabled = false;  // flags bit 7; the other bits travel as 0
+    // Bit 0 pan reversed, bit 1 tilt reversed, bit 7 tracking enabled. A
+    // reported byte is kept whole; the check boxes write the other bits as 0.
+    uint8_t flags = 0;
     std::array<int8_t, 8> reference{};
     uint8_t speed = 0;
     uint8_t last = 0;
 
     bool operator==(const TTrackerConfig&) const = default;
+
+    bool pan_reversed() const { return (flags & kPanReversed) != 0; }
+    bool tilt_reversed() const { return (flags & kTiltReversed) != 0; }
+    bool tracking_enabled() const { return (flags & kTrackingEnabled) != 0; }
+    void SetFlags(bool pan_reversed, bool tilt_reversed, bool tracking_enabled);
 
     std::array<uint8_t, kSize> Encode() const;
     // nullopt when fewer than kSize bytes arrived.

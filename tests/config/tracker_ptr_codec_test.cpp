@@ -43,7 +43,7 @@ TEST(TrackerConfig, SetStoresTheSliderOfTheReferenceAndClearsTheLastByte) {
         EXPECT_EQ(after[12], 0) << c.ref;
         before[c.offset] = c.stored;
         before[12] = 0;
-        EXPECT_EQ(after, before) << c.ref;
+        EXPECT_EQ(after, before) << c.ref;  // flags 0x11 kept as they were
     }
 }
 
@@ -55,22 +55,41 @@ TEST(TrackerConfig, SetWithoutReferenceStoresNothing) {
     EXPECT_EQ(config, expected);
 }
 
-TEST(TrackerConfig, ReportedBlockRoundTripsExceptUnknownFlags) {
+TEST(TrackerConfig, ReportedBlockRoundTrips) {
     const Bytes reported = {0x83, 0, 0xD8, 0x3C, 0x19, 0, 0xCE, 0x32, 0x19, 2, 7};
     auto config = TTrackerConfig::Decode(reported);
     ASSERT_TRUE(config);
-    EXPECT_TRUE(config->pan_reversed);
-    EXPECT_TRUE(config->tilt_reversed);
-    EXPECT_TRUE(config->tracking_enabled);
+    EXPECT_TRUE(config->pan_reversed());
+    EXPECT_TRUE(config->tilt_reversed());
+    EXPECT_TRUE(config->tracking_enabled());
     EXPECT_EQ(config->reference[tracker::kPanMin], -40);
     EXPECT_EQ(config->reference[tracker::kPanMax], 60);
     EXPECT_EQ(config->speed, 2);
     EXPECT_EQ(config->last, 7);
     EXPECT_EQ(B(config->Encode()), reported);
     Bytes odd = reported;
-    odd[0] = 0x7C;  // bits the station does not know
-    EXPECT_EQ(TTrackerConfig::Decode(odd)->Encode()[0], 0x00);
+    odd[0] = 0x7C;  // bits the station does not know travel back unchanged
+    EXPECT_EQ(B(TTrackerConfig::Decode(odd)->Encode()), odd);
     EXPECT_FALSE(TTrackerConfig::Decode(Bytes(10, 0)));
+}
+
+TEST(TrackerConfig, CheckBoxFlagsWriteTheOtherBitsAsZero) {
+    struct Case {
+        bool pan, tilt, tracking;
+        uint8_t flags;
+    } cases[] = {{false, false, false, 0x00},
+                 {true, false, false, 0x01},
+                 {false, true, false, 0x02},
+                 {false, false, true, 0x80},
+                 {true, true, true, 0x83}};
+    for (const Case& c : cases) {
+        TTrackerConfig config = *TTrackerConfig::Decode(Bytes(11, 0x7C));
+        config.SetFlags(c.pan, c.tilt, c.tracking);
+        EXPECT_EQ(config.Encode()[0], c.flags);
+        EXPECT_EQ(config.pan_reversed(), c.pan);
+        EXPECT_EQ(config.tilt_reversed(), c.tilt);
+        EXPECT_EQ(config.tracking_enabled(), c.tracking);
+    }
 }
 
 TEST(TrackerConfig, PositionPacketCarriesSignedBytes) {
