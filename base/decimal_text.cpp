@@ -78,6 +78,26 @@ std::optional<double> ParseDecimalText(const std::string& text) {
     return minus ? -v : v;
 }
 
+std::optional<int32_t> ParseWholeNumber(std::string_view text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    // from_chars takes a minus but no plus, and no blanks after the sign.
+    const bool plus = begin < end && text[begin] == '+';
+    if (plus) ++begin;
+    const size_t first_digit = !plus && begin < end && text[begin] == '-' ? begin + 1 : begin;
+    if (first_digit >= end || !std::isdigit(static_cast<unsigned char>(text[first_digit])))
+        return std::nullopt;
+    int32_t v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data() + begin, text.data() + end, v);
+    if (ec != std::errc() || ptr != text.data() + end) return std::nullopt;
+    return v;
+}
+
+std::string NotWholeNumberText(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
+}
+
 std::string NotDecimalText(std::string_view text) {
     return "'" + std::string(text) + "' is not a valid floating point value";
 }

@@ -53,5 +53,34 @@ TEST(ParseDecimalText, TakesDecimalNumbersOnly) {
     for (const Case& c : cases) EXPECT_EQ(ParseDecimalText(c.text), c.value) << c.text;
 }
 
+TEST(ParseWholeNumber, TakesWholeNumbersWithin32Bits) {
+    struct Case {
+        const char* text;
+        std::optional<int32_t> value;
+    };
+    const Case cases[] = {
+        {"100", 100},
+        {" -5 ", -5},
+        {"+7", 7},
+        {"0", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", {}},
+        {"", {}},
+        {" ", {}},
+        {"-", {}},
+        {"+-5", {}},
+        {"- 5", {}},
+        {"1.0", {}},
+        {"1e2", {}},
+        {"12a", {}},
+        {"0x10", {}},
+        {"--1", {}},
+        {"++1", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseWholeNumber(c.text), c.value) << c.text;
+    EXPECT_EQ(NotWholeNumberText("1.5"), "'1.5' is not a valid integer value");
+}
+
 }  // namespace
 }  // namespace sky
