@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <string>
 
 namespace sky {
@@ -78,28 +79,31 @@ std::optional<double> ParseDecimalText(const std::string& text) {
     return minus ? -v : v;
 }
 
-std::optional<int32_t> ParseWholeNumber(std::string_view text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    // from_chars takes a minus but no plus, and no blanks after the sign.
-    const bool plus = begin < end && text[begin] == '+';
-    if (plus) ++begin;
-    const size_t first_digit = !plus && begin < end && text[begin] == '-' ? begin + 1 : begin;
-    if (first_digit >= end || !std::isdigit(static_cast<unsigned char>(text[first_digit])))
-        return std::nullopt;
-    int32_t v = 0;
-    const auto [ptr, ec] = std::from_chars(text.data() + begin, text.data() + end, v);
-    if (ec != std::errc() || ptr != text.data() + end) return std::nullopt;
-    return v;
-}
-
-std::string NotWholeNumberText(std::string_view text) {
-    return "'" + std::string(text) + "' is not a valid integer value";
-}
-
 std::string NotDecimalText(std::string_view text) {
     return "'" + std::string(text) + "' is not a valid floating point value";
+}
+
+std::optional<int32_t> ParseWholeNumber(std::string_view text) {
+    size_t i = 0, n = text.size();
+    while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    const size_t start = i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    const size_t digits_start = i;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == digits_start) return std::nullopt;
+    const size_t end = i;
+    while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i != n) return std::nullopt;
+    const auto v = ParseScaledDecimal(text.substr(start, end - start), 0);
+    if (!v || *v < std::numeric_limits<int32_t>::min() ||
+        *v > std::numeric_limits<int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(*v);
+}
+
+std::string NotIntegerText(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
 }
 
 }  // namespace sky

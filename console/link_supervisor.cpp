@@ -40,8 +40,8 @@ void LinkSupervisor::HandshakePoll() {
 }
 
 void LinkSupervisor::TenthTick() {
-    link_.flags.ConfigTickFlag = true;
     if (link_.flags.ConfigEchoGuard > 0) --link_.flags.ConfigEchoGuard;
+    link_.flags.ConfigTickFlag = true;
 }
 
 void LinkSupervisor::SendRequest(uint8_t type) {

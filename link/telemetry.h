@@ -67,11 +67,12 @@ struct TCompassCal {
 };
 
 struct TLinkFlags {
-    bool connected = false;       // port open
-    bool version_ok = false;      // board identified
-    bool fw_busy = false;         // firmware update running
-    int ConfigEchoGuard = 0;      // tracker handlers stay silent while > 0
-    bool ConfigTickFlag = false;  // set every 100 ms; a camera mount slider send clears it
+    bool connected = false;   // port open
+    bool version_ok = false;  // board identified
+    bool fw_busy = false;     // firmware update running
+    int ConfigEchoGuard = 0;  // tracker handlers stay silent while > 0
+    // Set every 100 ms; a camera mount slider sends only when it is set.
+    bool ConfigTickFlag = false;
     bool operator==(const TLinkFlags&) const = default;
 };
 
