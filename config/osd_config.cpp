@@ -1,6 +1,12 @@
 #include "config/osd_config.h"
 
+#include "config/general_config.h"
+
 namespace sky::console {
+
+const std::vector<std::string> kOsdModes = {"ON", "swON", "swOFF", "OFF"};
+const std::vector<std::string> kOsdGroups = {"=off=", "Climb", "Flight", "Sens", "Nav"};
+
 namespace {
 
 constexpr uint8_t Bit(bool on, int bit) { return on ? static_cast<uint8_t>(1u << bit) : 0; }
@@ -10,18 +16,19 @@ constexpr uint8_t Field(int value, int bits, int shift) {
     return static_cast<uint8_t>((static_cast<unsigned>(value) & ((1u << bits) - 1)) << shift);
 }
 
-constexpr std::string_view kOff[] = {"=off="};
-constexpr std::string_view kClimb[] = {"Cost: W/m/s",      "Cost: mAh/km",    "Proj. height: m",
-                                       "Glide ratio: m/m", "Glide length: m", "Glide time: h:m:s"};
-constexpr std::string_view kFlight[] = {"Cost: W/km/h", "Cost: mAh/km",    "Rem. length: km",
-                                        "Odometer: km", "Rem time: h:m:s", "Power: W",
-                                        "Odo.total: km"};
-constexpr std::string_view kSens[] = {"gx",      "gy",      "gz",      "ax",      "ay",
-                                      "az",      "mx",      "my",      "mz",      "bias gx",
-                                      "bias gy", "bias gz", "bias mx", "bias my", "bias mz"};
-constexpr std::string_view kNav[] = {"Roll: deg",           "Pitch: deg",    "Yaw: deg",
-                                     "Hdg hold error: deg", "Path error: m", "Wind speed: m/s",
-                                     "Wind hdg: deg"};
+const std::vector<std::string> kOff = {"=off="};
+const std::vector<std::string> kClimb = {"Cost: W/m/s",     "Cost: mAh/km",
+                                         "Proj. height: m", "Glide ratio: m/m",
+                                         "Glide length: m", "Glide time: h:m:s"};
+const std::vector<std::string> kFlight = {"Cost: W/km/h", "Cost: mAh/km",    "Rem. length: km",
+                                          "Odometer: km", "Rem time: h:m:s", "Power: W",
+                                          "Odo.total: km"};
+const std::vector<std::string> kSens = {"gx",      "gy",      "gz",      "ax",      "ay",
+                                        "az",      "mx",      "my",      "mz",      "bias gx",
+                                        "bias gy", "bias gz", "bias mx", "bias my", "bias mz"};
+const std::vector<std::string> kNav = {"Roll: deg",           "Pitch: deg",    "Yaw: deg",
+                                       "Hdg hold error: deg", "Path error: m", "Wind speed: m/s",
+                                       "Wind hdg: deg"};
 
 }  // namespace
 
@@ -63,7 +70,7 @@ std::optional<TOsdConfig> TOsdConfig::Decode(std::span<const uint8_t> q) {
     return c;
 }
 
-std::span<const std::string_view> OsdGroupItems(int group) {
+const std::vector<std::string>& OsdGroupItems(int group) {
     switch (group) {
         case 1:
             return kClimb;
@@ -80,6 +87,38 @@ std::span<const std::string_view> OsdGroupItems(int group) {
 
 int KeptOsdItem(int remembered, size_t new_count) {
     return remembered >= 0 && static_cast<size_t>(remembered) < new_count ? remembered : 0;
+}
+
+std::vector<FieldText> DescribeOsdConfig(std::span<const uint8_t> raw) {
+    const std::optional<TOsdConfig> c = TOsdConfig::Decode(raw);
+    if (!c) return {};
+    std::vector<FieldText> fields = {
+        {"ahi", YesNoText(c->ahi)},
+        {"speed", YesNoText(c->speed)},
+        {"altitude", YesNoText(c->altitude)},
+        {"targets", YesNoText(c->targets)},
+        {"home_arrow", YesNoText(c->home_arrow)},
+        {"coordinates", YesNoText(c->coordinates)},
+        {"timer", YesNoText(c->timer)},
+        {"rssi", YesNoText(c->rssi)},
+        {"variometer", YesNoText(c->variometer)},
+        {"vector", YesNoText(c->vector)},
+        {"shadow", YesNoText(c->shadow)},
+        {"battery", YesNoText(c->battery)},
+        {"invert_syn_in", YesNoText(c->invert_syn_in)},
+        {"ntsc", YesNoText(c->ntsc)},
+        {"rpty", YesNoText(c->rpty)},
+        {"osd", ItemText(kOsdModes, c->osd_mode)},
+        {"switch_channel", ItemText(kModeChannels, c->switch_channel)},
+        {"ahi_style_f16_su25", YesNoText(c->ahi_style_f16)},
+    };
+    for (size_t i = 0; i < c->custom.size(); ++i) {
+        const std::string field = "custom" + std::to_string(i + 1);
+        const TOsdCustomField& f = c->custom[i];
+        fields.push_back({field + "_group", ItemText(kOsdGroups, f.group)});
+        fields.push_back({field + "_item", ItemText(OsdGroupItems(f.group), f.item)});
+    }
+    return fields;
 }
 
 }  // namespace sky::console

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
+#include <string>
+#include <vector>
+
+#include "config/config_registry.h"
 
 namespace sky::console {
 
@@ -55,11 +58,16 @@ struct TOsdConfig {
     static std::optional<TOsdConfig> Decode(std::span<const uint8_t> q);
 };
 
+// Items of the whole-OSD selector (the switching channel uses the
+// flight-mode channel list).
+extern const std::vector<std::string> kOsdModes;
 // The custom field groups and their item lists, as the selectors show them.
-inline constexpr std::array<std::string_view, 5> kOsdGroups = {"=off=", "Climb", "Flight", "Sens",
-                                                               "Nav"};
+extern const std::vector<std::string> kOsdGroups;
 // The items of group g (0..4); any other group gives the "=off=" list.
-std::span<const std::string_view> OsdGroupItems(int group);
+const std::vector<std::string>& OsdGroupItems(int group);
+
+// The fields of block 70 for the configuration file.
+std::vector<FieldText> DescribeOsdConfig(std::span<const uint8_t> raw);
 
 // The item kept when a group selector changes: the remembered index when the
 // new list has it, else the first item.

@@ -1,21 +1,30 @@
 #include "config/ptr_blocks.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/byte_io.h"
 #include "base/number_format.h"
+#include "config/general_config.h"
 #include "link/message_types.h"
 
 namespace sky::console {
+
+const std::vector<std::string> kPtrChannels = {"OFF", "RC6", "RC7", "RC8",
+                                               "C9",  "C10", "C11", "C12"};
+const std::vector<std::string> kPtrModes = {"PTR_OFF", "PTR_HEAD", "PTR_FWD", "PTR_CTRL",
+                                            "PTR_DIFF"};
+const std::vector<std::string> kPtrDiffSpeeds = {"1/1", "1/2", "1/4", "1/8"};
 namespace {
 
 constexpr uint8_t Field(int value, int bits, int shift) {
     return static_cast<uint8_t>((static_cast<unsigned>(value) & ((1u << bits) - 1)) << shift);
 }
 
-template <size_t N>
-std::array<uint8_t, 2 + N> Piece(uint8_t piece, const std::array<uint8_t, N>& body) {
-    std::array<uint8_t, 2 + N> p{msg::kCameraWrite, piece};
+ConfigPacket Piece(uint8_t piece, std::span<const uint8_t> body) {
+    ConfigPacket p(2 + body.size());
+    p[0] = msg::kCameraWrite;
+    p[1] = piece;
     std::copy(body.begin(), body.end(), p.begin() + 2);
     return p;
 }
@@ -93,23 +102,46 @@ std::string GainText(uint16_t gain_word) {
 
 std::string AngleText(int16_t tenths) { return FormatFixed(tenths * 0.1, 1); }
 
-std::array<uint8_t, 2 + TPtrControl::kSize> PtrControlPacket(const TPtrControl& control) {
-    return Piece(ptr::kWriteControl, control.Encode());
+ConfigPacket PtrControlPacket(const TPtrControl& control) {
+    const auto body = control.Encode();
+    return Piece(ptr::kWriteControl, body);
 }
 
-std::array<uint8_t, 2 + TPtrAxis::kSize> PtrAxisPacket(int axis, const TPtrAxis& block) {
-    return Piece(static_cast<uint8_t>(ptr::kWriteFirstAxis + axis), block.Encode());
+ConfigPacket PtrAxisPacket(int axis, const TPtrAxis& block) {
+    const auto body = block.Encode();
+    return Piece(static_cast<uint8_t>(ptr::kWriteFirstAxis + axis), body);
 }
 
-std::array<uint8_t, 3> PtrCommandPacket(uint8_t argument) {
-    return {msg::kCameraWrite, ptr::kCommand, argument};
-}
+ConfigPacket PtrResetAllPacket() { return {msg::kCameraWrite, kCameraCommand, kCameraResetAll}; }
 
-std::array<uint8_t, 8> PtrPositionsPacket(int pan, int tilt, int roll) {
-    std::array<uint8_t, 8> p{msg::kCameraWrite, ptr::kLivePositions};
-    ByteWriter w(std::span<uint8_t>(p).subspan(2));
+ConfigPacket PtrPositionsPacket(int pan, int tilt, int roll) {
+    std::array<uint8_t, 6> words{};
+    ByteWriter w(words);
     for (int v : {pan, tilt, roll}) w.U16BE(static_cast<uint16_t>(v));
-    return p;
+    return Piece(ptr::kLivePositions, words);
+}
+
+std::vector<FieldText> DescribePtrControl(std::span<const uint8_t> raw) {
+    const std::optional<TPtrControl> c = TPtrControl::Decode(raw);
+    if (!c) return {};
+    return {{"pan_channel", ItemText(kPtrChannels, c->pan_channel)},
+            {"tilt_channel", ItemText(kPtrChannels, c->tilt_channel)},
+            {"pan_inverted", YesNoText(c->pan_inverted)},
+            {"tilt_inverted", YesNoText(c->tilt_inverted)},
+            {"pan_gain_percent", std::to_string(c->pan_gain)},
+            {"tilt_gain_percent", std::to_string(c->tilt_gain)},
+            {"default_mode", ItemText(kPtrModes, c->mode)},
+            {"diff_speed", ItemText(kPtrDiffSpeeds, c->diff_speed)}};
+}
+
+std::vector<FieldText> DescribePtrAxis(std::span<const uint8_t> raw) {
+    const std::optional<TPtrAxis> a = TPtrAxis::Decode(raw);
+    if (!a) return {};
+    return {{"lower_stop", std::to_string(a->lower)},
+            {"upper_stop", std::to_string(a->upper)},
+            {"neutral", std::to_string(a->neutral)},
+            {"gain", GainText(a->gain_word)},
+            {"inverted", YesNoText(a->inverted())}};
 }
 
 }  // namespace sky::console

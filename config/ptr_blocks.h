@@ -9,7 +9,10 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
+#include <vector>
+
+#include "config/config_packets.h"
+#include "config/config_registry.h"
 
 namespace sky::console {
 
@@ -21,22 +24,16 @@ constexpr uint8_t kStatusPiece = 4;
 // Pieces the station sends.
 constexpr uint8_t kWriteControl = 10;
 constexpr uint8_t kWriteFirstAxis = 11;  // pan 11, tilt 12, roll 13
-constexpr uint8_t kCommand = 15;
 constexpr uint8_t kLivePositions = 30;
-// Arguments of kCommand.
-constexpr uint8_t kReportAll = 55;
-constexpr uint8_t kResetAll = 154;
 
 constexpr int kAxes = 3;
 constexpr uint16_t kInvertedBit = 0x8000;
 constexpr uint16_t kGainMask = 0x7FFF;
 }  // namespace ptr
 
-inline constexpr std::array<std::string_view, 8> kPtrChannels = {"OFF", "RC6", "RC7", "RC8",
-                                                                 "C9",  "C10", "C11", "C12"};
-inline constexpr std::array<std::string_view, 5> kPtrModes = {"PTR_OFF", "PTR_HEAD", "PTR_FWD",
-                                                              "PTR_CTRL", "PTR_DIFF"};
-inline constexpr std::array<std::string_view, 4> kPtrDiffSpeeds = {"1/1", "1/2", "1/4", "1/8"};
+extern const std::vector<std::string> kPtrChannels;
+extern const std::vector<std::string> kPtrModes;
+extern const std::vector<std::string> kPtrDiffSpeeds;
 
 struct TPtrControl {
     static constexpr size_t kSize = 4;
@@ -89,6 +86,10 @@ struct TPtrStatus {
     static std::optional<TPtrStatus> Decode(std::span<const uint8_t> bytes);  // big-endian
 };
 
+// The fields of pieces 0 and 1..3 for the configuration file.
+std::vector<FieldText> DescribePtrControl(std::span<const uint8_t> raw);
+std::vector<FieldText> DescribePtrAxis(std::span<const uint8_t> raw);
+
 // The gain that makes the slider's present offset from neutral stand for
 // `degrees` (45 or 90): |position - neutral| x 100 / degrees, in single
 // precision, truncated, low 15 bits.
@@ -100,12 +101,12 @@ std::string GainText(uint16_t gain_word);
 std::string AngleText(int16_t tenths);
 
 // [28, 10, control block].
-std::array<uint8_t, 2 + TPtrControl::kSize> PtrControlPacket(const TPtrControl& control);
+ConfigPacket PtrControlPacket(const TPtrControl& control);
 // [28, 11 + axis, axis block] with axis 0 pan, 1 tilt, 2 roll.
-std::array<uint8_t, 2 + TPtrAxis::kSize> PtrAxisPacket(int axis, const TPtrAxis& block);
-// [28, 15, argument].
-std::array<uint8_t, 3> PtrCommandPacket(uint8_t argument);
+ConfigPacket PtrAxisPacket(int axis, const TPtrAxis& block);
+// [28, 15, 154]: the board's defaults for the whole mount.
+ConfigPacket PtrResetAllPacket();
 // [28, 30, pan, tilt, roll], each high byte first.
-std::array<uint8_t, 8> PtrPositionsPacket(int pan, int tilt, int roll);
+ConfigPacket PtrPositionsPacket(int pan, int tilt, int roll);
 
 }  // namespace sky::console

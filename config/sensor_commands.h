@@ -3,10 +3,12 @@
 // block 6, then a sub-command). The calibrations carry the value the user
 // measured, as a single-precision float sent least significant byte first.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "config/config_packets.h"
 
 namespace sky::console {
 
@@ -20,15 +22,15 @@ constexpr uint8_t kResetAll = 25;
 constexpr uint8_t kCurrentRange = 26;
 }  // namespace sensor
 
-using TCalibrationPacket = std::array<uint8_t, 7>;
+// Items of the current sensor's range selector.
+extern const std::vector<std::string> kCurrentRanges;
 
-// [27, 6, which, float bytes]; `which` is kVbat1, kVbat2 or kCurrent.
-TCalibrationPacket CalibrationPacket(uint8_t which, float measured);
-// As above from the text of an edit box (a decimal number with a point);
-// nullopt when the text is not a number or beyond the float range.
-std::optional<TCalibrationPacket> CalibrationPacket(uint8_t which, const std::string& text);
+// [27, 6, which, float bytes] from the text of an edit box (a decimal number
+// with a point); `which` is kVbat1, kVbat2 or kCurrent. nullopt when the
+// text is not a number or beyond the float range.
+std::optional<ConfigPacket> CalibrationPacket(uint8_t which, const std::string& text);
 
 // [27, 6, 26, range index]; nullopt when no range is selected.
-std::optional<std::array<uint8_t, 4>> CurrentRangePacket(int index);
+std::optional<ConfigPacket> CurrentRangePacket(int index);
 
 }  // namespace sky::console

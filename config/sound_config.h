@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
+
+#include "config/config_registry.h"
 
 namespace sky::console {
 
@@ -35,5 +39,12 @@ struct TSoundMixer {
     std::array<uint8_t, kSize> Encode() const;
     static std::optional<TSoundMixer> Decode(std::span<const uint8_t> q);
 };
+
+// Items of the variometer's range slider, m/s.
+extern const std::vector<std::string> kVarioRanges;
+
+// The fields of blocks 80 and 90 for the configuration file.
+std::vector<FieldText> DescribeVarioConfig(std::span<const uint8_t> raw);
+std::vector<FieldText> DescribeSoundMixer(std::span<const uint8_t> raw);
 
 }  // namespace sky::console

@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 
 #include "config/general_tab.h"
+#include "config/osd_sound_tab.h"
+#include "config/ptr_tab.h"
+#include "config/tracker_tab.h"
 #include "platform/save_dialog.h"
 
 namespace sky::console {
@@ -62,12 +65,12 @@ void TForm3::Build() {
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
     general = new GeneralTab(context_);
-    osd_sound = new ConfigTab(context_, "OsdSoundTab");
-    tracker = new ConfigTab(context_, "TrackerTab");
+    osd_sound = new OsdSoundTab(context_);
+    tracker = new TrackerTab(context_);
     airframe = new ConfigTab(context_, "AirframeTab");
     atol = new ConfigTab(context_, "AtolTab");
     packages = new ConfigTab(context_, "PackagesTab");
-    ptr = new ConfigTab(context_, "PtrTab");
+    ptr = new PtrTab(context_);
     const char* captions[] = {
         "General", "OSD&&Sound", "Antenna Tracker", "Custom Airframe", "ATOL", "Packages", "PTR"};
     const auto tabs = Tabs();

@@ -17,6 +17,9 @@ class QTabWidget;
 namespace sky::console {
 
 class GeneralTab;
+class OsdSoundTab;
+class PtrTab;
+class TrackerTab;
 
 // The window's boxes and file dialogs, passed in so a test can answer them.
 struct TConfigDialogs {
@@ -52,12 +55,12 @@ public:
 
     QTabWidget* PageControl1;
     GeneralTab* general;
-    ConfigTab* osd_sound;
-    ConfigTab* tracker;
+    OsdSoundTab* osd_sound;
+    TrackerTab* tracker;
     ConfigTab* airframe;
     ConfigTab* atol;
     ConfigTab* packages;
-    ConfigTab* ptr;
+    PtrTab* ptr;
     QPushButton* SaveConfigButton;  // "Save configuration…"
     QPushButton* LoadConfigButton;  // "Load configuration…"
 

@@ -1,10 +1,17 @@
 #include "config/tracker_config.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "config/general_config.h"
 #include "link/message_types.h"
 
 namespace sky::console {
+
+const std::vector<std::string> kTrackerReferences = {"PAN 0",  "PAN MIN",  "PAN MAX",  "PAN 90CW",
+                                                     "TILT 0", "TILT MIN", "TILT MAX", "TILT 90UP"};
+const std::vector<std::string> kTrackerSpeeds = {"5",  "10", "15", "20", "30",
+                                                 "40", "60", "80", "100"};
 
 std::array<uint8_t, TTrackerConfig::kSize> TTrackerConfig::Encode() const {
     std::array<uint8_t, kSize> b{};
@@ -47,16 +54,29 @@ void StoreTrackerReference(TTrackerConfig& config, int ref, int pan_position, in
     config.last = 0;
 }
 
-std::array<uint8_t, 2 + TTrackerConfig::kSize> TrackerBlockPacket(const TTrackerConfig& config) {
-    std::array<uint8_t, 2 + TTrackerConfig::kSize> p{msg::kConfigWrite, block::kTracker};
-    const auto body = config.Encode();
-    std::copy(body.begin(), body.end(), p.begin() + 2);
-    return p;
+ConfigPacket TrackerBlockPacket(const TTrackerConfig& config) {
+    return ConfigCommand(block::kTracker, config.Encode());
 }
 
-std::array<uint8_t, 4> TrackerPositionPacket(int pan, int tilt) {
-    return {msg::kConfigWrite, block::kTrackerPositions, static_cast<uint8_t>(pan),
-            static_cast<uint8_t>(tilt)};
+ConfigPacket TrackerPositionPacket(int pan, int tilt) {
+    return ConfigCommand(block::kTrackerPositions,
+                         {static_cast<uint8_t>(pan), static_cast<uint8_t>(tilt)});
+}
+
+std::vector<FieldText> DescribeTrackerConfig(std::span<const uint8_t> raw) {
+    const std::optional<TTrackerConfig> c = TTrackerConfig::Decode(raw);
+    if (!c) return {};
+    std::vector<FieldText> fields = {{"pan_reversed", YesNoText(c->pan_reversed())},
+                                     {"tilt_reversed", YesNoText(c->tilt_reversed())},
+                                     {"tracking_enabled", YesNoText(c->tracking_enabled())}};
+    for (size_t i = 0; i < c->reference.size(); ++i) {
+        std::string name = kTrackerReferences[i];
+        for (char& ch : name) ch = ch == ' ' ? '_' : static_cast<char>(std::tolower(ch));
+        fields.push_back({name, std::to_string(c->reference[i])});
+    }
+    fields.push_back({"speed_dps", ItemText(kTrackerSpeeds, c->speed)});
+    fields.push_back({"last_byte", std::to_string(c->last)});
+    return fields;
 }
 
 }  // namespace sky::console

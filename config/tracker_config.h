@@ -7,21 +7,23 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
+#include <string>
+#include <vector>
+
+#include "config/config_packets.h"
+#include "config/config_registry.h"
 
 namespace sky::console {
 
 // The reference angles in block order, named as the action selector lists them.
-inline constexpr std::array<std::string_view, 8> kTrackerReferences = {
-    "PAN 0", "PAN MIN", "PAN MAX", "PAN 90CW", "TILT 0", "TILT MIN", "TILT MAX", "TILT 90UP"};
+extern const std::vector<std::string> kTrackerReferences;
 namespace tracker {
 constexpr int kPan0 = 0, kPanMin = 1, kPanMax = 2, kPan90Cw = 3;
 constexpr int kTilt0 = 4, kTiltMin = 5, kTiltMax = 6, kTilt90Up = 7;
 }  // namespace tracker
 
 // Items of the speed selector (degrees per second); the block holds the index.
-inline constexpr std::array<std::string_view, 9> kTrackerSpeeds = {"5",  "10", "15", "20", "30",
-                                                                   "40", "60", "80", "100"};
+extern const std::vector<std::string> kTrackerSpeeds;
 
 struct TTrackerConfig {
     static constexpr size_t kSize = 11;
@@ -59,9 +61,12 @@ constexpr bool IsReference(int ref) { return ref >= tracker::kPan0 && ref <= tra
 // (nothing is stored when `ref` names none); the last byte becomes 0.
 void StoreTrackerReference(TTrackerConfig& config, int ref, int pan_position, int tilt_position);
 
+// The fields of block 10 for the configuration file.
+std::vector<FieldText> DescribeTrackerConfig(std::span<const uint8_t> raw);
+
 // [27, 10, block].
-std::array<uint8_t, 2 + TTrackerConfig::kSize> TrackerBlockPacket(const TTrackerConfig& config);
+ConfigPacket TrackerBlockPacket(const TTrackerConfig& config);
 // [27, 11, pan, tilt]: moves the tracker to the live slider positions.
-std::array<uint8_t, 4> TrackerPositionPacket(int pan, int tilt);
+ConfigPacket TrackerPositionPacket(int pan, int tilt);
 
 }  // namespace sky::console

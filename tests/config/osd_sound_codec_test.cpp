@@ -18,6 +18,7 @@ template <size_t N>
 Bytes B(const std::array<uint8_t, N>& a) {
     return Bytes(a.begin(), a.end());
 }
+Bytes B(const Bytes& b) { return b; }
 
 TOsdConfig WithWholeOsd(int mode, int channel, bool f16_style) {
     TOsdConfig c;
@@ -206,6 +207,35 @@ TEST(SensorCommands, CurrentRange) {
     EXPECT_FALSE(CurrentRangePacket(-1));
     EXPECT_EQ(B(*CurrentRangePacket(0)), (Bytes{27, 6, 26, 0}));
     EXPECT_EQ(B(*CurrentRangePacket(7)), (Bytes{27, 6, 26, 7}));
+}
+
+// The configuration file's view of blocks 70, 80 and 90 (the blocks the
+// simulated board starts with, and out-of-list values).
+TEST(BlockFields, OsdVariometerAndMixer) {
+    const auto osd = DescribeOsdConfig(Bytes{0xAE, 0x31, 0x83, 0x45, 0x00, 0xE0});
+    ASSERT_EQ(osd.size(), 24u);
+    EXPECT_EQ(osd[0], (FieldText{"ahi", "yes"}));
+    EXPECT_EQ(osd[3], (FieldText{"targets", "no"}));
+    EXPECT_EQ(osd[12], (FieldText{"invert_syn_in", "no"}));
+    EXPECT_EQ(osd[15], (FieldText{"osd", "ON"}));
+    EXPECT_EQ(osd[16], (FieldText{"switch_channel", "RC5"}));
+    EXPECT_EQ(osd[17], (FieldText{"ahi_style_f16_su25", "no"}));
+    EXPECT_EQ(osd[18], (FieldText{"custom1_group", "Flight"}));
+    EXPECT_EQ(osd[19], (FieldText{"custom1_item", "Power: W"}));
+    EXPECT_EQ(osd[21], (FieldText{"custom2_item", "=off="}));
+    EXPECT_EQ(osd[22], (FieldText{"custom3_group", "item 7"}));
+    EXPECT_EQ(osd[23], (FieldText{"custom3_item", "=off="}));
+    EXPECT_EQ(DescribeVarioConfig(Bytes{0x90, 0x02}),
+              (std::vector<FieldText>{{"enabled", "yes"},
+                                      {"range_m_s", "15"},
+                                      {"use_ms5611", "no"},
+                                      {"cut_on_throttle", "yes"}}));
+    EXPECT_EQ(DescribeVarioConfig(Bytes{0x38, 0x01})[1], (FieldText{"range_m_s", "item 7"}));
+    EXPECT_EQ(DescribeSoundMixer(Bytes{0x0B}),
+              (std::vector<FieldText>{{"voice_volume", "3"}, {"variometer_volume", "2"}}));
+    EXPECT_TRUE(DescribeOsdConfig(Bytes(5, 0)).empty());
+    EXPECT_TRUE(DescribeVarioConfig(Bytes(1, 0)).empty());
+    EXPECT_TRUE(DescribeSoundMixer({}).empty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ template <size_t N>
 Bytes B(const std::array<uint8_t, N>& a) {
     return Bytes(a.begin(), a.end());
 }
+Bytes B(const Bytes& b) { return b; }
 
 TEST(TrackerConfig, AatResetPacket) {
     EXPECT_EQ(B(TrackerBlockPacket(TTrackerConfig::AatReset())),
@@ -182,10 +183,65 @@ TEST(PtrStatus, BigEndianSignedValues) {
 }
 
 TEST(PtrCommands, Packets) {
-    EXPECT_EQ(B(PtrCommandPacket(ptr::kResetAll)), (Bytes{28, 15, 154}));
-    EXPECT_EQ(B(PtrCommandPacket(ptr::kReportAll)), (Bytes{28, 15, 55}));
+    EXPECT_EQ(PtrResetAllPacket(), (Bytes{28, 15, 154}));
     EXPECT_EQ(B(PtrPositionsPacket(-1000, 1000, 0)),
               (Bytes{28, 30, 0xFC, 0x18, 0x03, 0xE8, 0x00, 0x00}));
+}
+
+// The configuration file's view of the tracker block and the camera pieces.
+TEST(BlockFields, TrackerAndCameraMount) {
+    const Bytes tracker = {0x81, 0x00, 0xD8, 0x3C, 0x19, 0x00, 0xCE, 0x32, 0x21, 2, 7};
+    EXPECT_EQ(DescribeTrackerConfig(tracker), (std::vector<FieldText>{{"pan_reversed", "yes"},
+                                                                      {"tilt_reversed", "no"},
+                                                                      {"tracking_enabled", "yes"},
+                                                                      {"pan_0", "0"},
+                                                                      {"pan_min", "-40"},
+                                                                      {"pan_max", "60"},
+                                                                      {"pan_90cw", "25"},
+                                                                      {"tilt_0", "0"},
+                                                                      {"tilt_min", "-50"},
+                                                                      {"tilt_max", "50"},
+                                                                      {"tilt_90up", "33"},
+                                                                      {"speed_dps", "15"},
+                                                                      {"last_byte", "7"}}));
+    EXPECT_EQ(DescribePtrControl(Bytes{0xB9, 100, 44, 0x27}),
+              (std::vector<FieldText>{{"pan_channel", "RC6"},
+                                      {"tilt_channel", "C12"},
+                                      {"pan_inverted", "no"},
+                                      {"tilt_inverted", "yes"},
+                                      {"pan_gain_percent", "100"},
+                                      {"tilt_gain_percent", "44"},
+                                      {"default_mode", "item 7"},
+                                      {"diff_speed", "1/4"}}));
+    EXPECT_EQ(DescribePtrAxis(Bytes{0x0C, 0xFE, 0xBC, 0x02, 0x64, 0x00, 0xD2, 0x84}),
+              (std::vector<FieldText>{{"lower_stop", "-500"},
+                                      {"upper_stop", "700"},
+                                      {"neutral", "100"},
+                                      {"gain", "1.234"},
+                                      {"inverted", "yes"}}));
+    EXPECT_TRUE(DescribeTrackerConfig(Bytes(10, 0)).empty());
+    EXPECT_TRUE(DescribePtrControl(Bytes(3, 0)).empty());
+    EXPECT_TRUE(DescribePtrAxis(Bytes(7, 0)).empty());
+}
+
+TEST(BlockFields, RegistryNamesTheTabBlocks) {
+    struct Case {
+        BlockKey key;
+        const char* name;
+    } cases[] = {
+        {{BlockFamily::kConfig, 10}, "tracker"},       {{BlockFamily::kConfig, 70}, "osd"},
+        {{BlockFamily::kConfig, 80}, "variometer"},    {{BlockFamily::kConfig, 90}, "sound_mixer"},
+        {{BlockFamily::kCamera, 0}, "camera_control"}, {{BlockFamily::kCamera, 3}, "camera_roll"}};
+    for (const Case& c : cases) {
+        const ConfigBlockInfo* info = FindConfigBlock(c.key);
+        ASSERT_NE(info, nullptr) << c.name;
+        EXPECT_STREQ(info->name, c.name);
+        ASSERT_NE(info->describe, nullptr) << c.name;
+        const std::vector<uint8_t> zeros(BlockSize(c.key), 0);
+        // Every field name is one word, as the file needs it.
+        for (const FieldText& f : DescribeFields(*info, zeros))
+            EXPECT_EQ(f.name.find(' '), std::string::npos) << f.name;
+    }
 }
 
 }  // namespace
