@@ -7,9 +7,6 @@
 #include <QVBoxLayout>
 
 #include "config/general_tab.h"
-#include "config/osd_sound_tab.h"
-#include "config/ptr_tab.h"
-#include "config/tracker_tab.h"
 
 namespace sky::console {
 namespace {

@@ -9,8 +9,11 @@
 #include <functional>
 
 #include "config/config_tab.h"
+#include "config/osd_sound_tab.h"
+#include "config/ptr_tab.h"
 #include "config/tform3_backup.h"
 #include "config/tform3_dialogs.h"
+#include "config/tracker_tab.h"
 #include "link/link.h"
 
 class QPushButton;
@@ -19,9 +22,6 @@ class QTabWidget;
 namespace sky::console {
 
 class GeneralTab;
-class OsdSoundTab;
-class PtrTab;
-class TrackerTab;
 
 class TForm3 : public QWidget {
     Q_OBJECT
