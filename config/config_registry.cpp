@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "config/general_config.h"
+#include "config/osd_config.h"
+#include "config/ptr_blocks.h"
+#include "config/sound_config.h"
+#include "config/tracker_config.h"
 #include "link/message_types.h"
 
 namespace sky::console {
@@ -16,14 +20,14 @@ const ConfigBlockInfo kBlocks[] = {
     {Config(block::kGeneral), "general", DescribeGeneral},
     {Config(block::kModeChannel), "mode_channel", DescribeModeChannel},
     {Config(block::kModeSwitch), "mode_switch", DescribeModeSwitch},
-    {Config(block::kTracker), "tracker"},
-    {Config(block::kOsdDisplay), "osd"},
-    {Config(block::kVario), "variometer"},
-    {Config(block::kSoundMixer), "sound_mixer"},
-    {Camera(0), "camera_control"},
-    {Camera(1), "camera_pan"},
-    {Camera(2), "camera_tilt"},
-    {Camera(3), "camera_roll"},
+    {Config(block::kTracker), "tracker", DescribeTrackerConfig},
+    {Config(block::kOsdDisplay), "osd", DescribeOsdConfig},
+    {Config(block::kVario), "variometer", DescribeVarioConfig},
+    {Config(block::kSoundMixer), "sound_mixer", DescribeSoundMixer},
+    {Camera(0), "camera_control", DescribePtrControl},
+    {Camera(1), "camera_pan", DescribePtrAxis},
+    {Camera(2), "camera_tilt", DescribePtrAxis},
+    {Camera(3), "camera_roll", DescribePtrAxis},
 };
 
 constexpr uint8_t kCameraWriteBase = 10;  // pieces 0..3 are written as 10..13
@@ -75,6 +79,8 @@ ConfigPacket BlockWrite(BlockKey key, std::span<const uint8_t> raw) {
     }
     return {};
 }
+
+std::string YesNoText(bool on) { return on ? "yes" : "no"; }
 
 std::string HexText(std::span<const uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";

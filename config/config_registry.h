@@ -56,5 +56,7 @@ ConfigPacket BlockWrite(BlockKey key, std::span<const uint8_t> raw);
 
 // Upper-case hex, two digits a byte, no separators.
 std::string HexText(std::span<const uint8_t> bytes);
+// A check box's field: "yes" or "no".
+std::string YesNoText(bool on);
 
 }  // namespace sky::console

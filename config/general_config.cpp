@@ -20,7 +20,6 @@ constexpr uint8_t kModeChannelOffset = 4;
 uint8_t Low(int32_t v) { return static_cast<uint8_t>(v); }
 uint16_t Word(int32_t v) { return static_cast<uint16_t>(v); }
 bool Bit(uint8_t byte, int bit) { return (byte >> bit) & 1; }
-std::string YesNo(bool v) { return v ? "yes" : "no"; }
 std::string Number(int v) { return std::to_string(v); }
 
 }  // namespace
@@ -131,12 +130,12 @@ std::vector<FieldText> DescribeGeneral(std::span<const uint8_t> raw) {
     return {
         {"target_speed_kmh", Number(g.target_speed)},
         {"circle_radius_m", Number(g.circle_radius)},
-        {"rtb_lost_control", YesNo(g.rtb.lost_control)},
-        {"rtb_jittery_rc", YesNo(g.rtb.jittery_rc)},
-        {"rtb_battery_low", YesNo(g.rtb.battery_low)},
-        {"rtb_battery_critical", YesNo(g.rtb.battery_critical)},
-        {"rtb_interrupt_mission", YesNo(g.rtb.interrupt_mission)},
-        {"rtb_auto_land", YesNo(g.rtb.auto_land)},
+        {"rtb_lost_control", YesNoText(g.rtb.lost_control)},
+        {"rtb_jittery_rc", YesNoText(g.rtb.jittery_rc)},
+        {"rtb_battery_low", YesNoText(g.rtb.battery_low)},
+        {"rtb_battery_critical", YesNoText(g.rtb.battery_critical)},
+        {"rtb_interrupt_mission", YesNoText(g.rtb.interrupt_mission)},
+        {"rtb_auto_land", YesNoText(g.rtb.auto_land)},
         {"receiver_type", ItemText(kReceiverTypes, g.receiver_type)},
         {"impact_sensor", ItemText(kImpactSensors, g.impact_sensor)},
         {"board_pitch_adjust_deg", TenthsText(g.pitch_adjust)},
@@ -144,7 +143,7 @@ std::vector<FieldText> DescribeGeneral(std::span<const uint8_t> raw) {
         {"magnetic_declination_deg", Number(g.declination)},
         {"safe_altitude_m", Number(g.safe_altitude)},
         {"vibration_level", ItemText(kVibrationLevels, g.vibration)},
-        {"stop_mag_auto_adjust", YesNo(g.stop_mag_adjust)},
+        {"stop_mag_auto_adjust", YesNoText(g.stop_mag_adjust)},
         {"airspeed_sensor", ItemText(kAirspeedSensors, g.airspeed_sensor)},
         {"max_throttle_percent", Number(g.max_throttle)},
         {"airspeed_min_kmh", Number(g.airspeed_min)},

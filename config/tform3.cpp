@@ -32,12 +32,12 @@ void TForm3::Build() {
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
     general = new GeneralTab(context_);
-    osd_sound = new ConfigTab(context_, "OsdSoundTab");
-    tracker = new ConfigTab(context_, "TrackerTab");
+    osd_sound = new OsdSoundTab(context_);
+    tracker = new TrackerTab(context_);
     airframe = new ConfigTab(context_, "AirframeTab");
     atol = new ConfigTab(context_, "AtolTab");
     packages = new HostedTab(context_, "PackagesTab");
-    ptr = new ConfigTab(context_, "PtrTab");
+    ptr = new PtrTab(context_);
     const char* captions[] = {
         "General", "OSD&&Sound", "Antenna Tracker", "Custom Airframe", "ATOL", "Packages", "PTR"};
     const auto tabs = Tabs();

@@ -9,8 +9,11 @@
 #include <functional>
 
 #include "config/config_tab.h"
+#include "config/osd_sound_tab.h"
+#include "config/ptr_tab.h"
 #include "config/tform3_backup.h"
 #include "config/tform3_dialogs.h"
+#include "config/tracker_tab.h"
 #include "link/link.h"
 
 class QPushButton;
@@ -41,12 +44,12 @@ public:
 
     QTabWidget* PageControl1;
     GeneralTab* general;
-    ConfigTab* osd_sound;
-    ConfigTab* tracker;
+    OsdSoundTab* osd_sound;
+    TrackerTab* tracker;
     ConfigTab* airframe;
     ConfigTab* atol;
     HostedTab* packages;
-    ConfigTab* ptr;
+    PtrTab* ptr;
     QPushButton* SaveConfigButton;  // "Save configuration…"
     QPushButton* LoadConfigButton;  // "Load configuration…"
 

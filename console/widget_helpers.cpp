@@ -33,6 +33,12 @@ QComboBox* MakeComboBox(QWidget* parent, const char* name, const QStringList& it
     return box;
 }
 
+QStringList ItemList(const std::vector<std::string>& items) {
+    QStringList list;
+    for (const std::string& item : items) list << QString::fromStdString(item);
+    return list;
+}
+
 QComboBox* MakeRateSelector(QWidget* parent, const char* name) {
     QStringList items;
     for (const char* item : kRateItems) items << item;

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStringList>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace sky::console {
 
@@ -18,6 +20,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption);
 QComboBox* MakeComboBox(QWidget* parent, const char* name, const QStringList& items,
                         const QString& hint = {});
+// The items of a selector as a core lists them.
+QStringList ItemList(const std::vector<std::string>& items);
 // A rate selector: items "off", "1", "2", "5", "10", hint "Updates per second".
 QComboBox* MakeRateSelector(QWidget* parent, const char* name);
 

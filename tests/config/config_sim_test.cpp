@@ -188,8 +188,9 @@ TEST_F(ConfigSimTest, SavedConfigurationRestoresOntoABoardThatDiffers) {
                              "27/2 general, safe_altitude_m: board 150, file 100",
                              "27/2 general, vibration_level: board Extreme, file Medium",
                              "27/3 mode_channel, channel: board C10, file RC5",
-                             "27/10 tracker, bytes: board 0707070707070707070707",
-                             "28/2 camera_tilt, bytes: board 0102030405060708"}) {
+                             "27/10 tracker, pan_min: board 7, file -50",
+                             "27/10 tracker, speed_dps: board 80, file 15",
+                             "28/2 camera_tilt, gain: board 2.055, file 1"}) {
         EXPECT_TRUE(questions[0].contains(line)) << line << "\n" << questions[0].toStdString();
     }
     EXPECT_EQ(errors, QStringList());

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 
 #include "config/general_tab.h"
 #include "config/tform3.h"
@@ -220,7 +221,10 @@ TEST_F(ConfigWindowTest, OpeningSendsTheTabsRequestsLettingRepliesInBetween) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(requests, expected);
     // [155, 3] left after the reply to [155, 2] had filled the tab.
-    EXPECT_EQ(speed_when_sent.mid(0, 2), (QStringList{"", "54"}));
+    const auto general = std::find(requests.begin(), requests.end(), Bytes{155, 2});
+    ASSERT_NE(general, requests.end());
+    EXPECT_EQ(speed_when_sent.mid(static_cast<int>(general - requests.begin()), 2),
+              (QStringList{"", "54"}));
     link.builder.SetPort(&port);
 }
 
