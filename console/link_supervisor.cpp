@@ -41,6 +41,7 @@ void LinkSupervisor::HandshakePoll() {
 
 void LinkSupervisor::TenthTick() {
     if (link_.flags.ConfigEchoGuard > 0) --link_.flags.ConfigEchoGuard;
+    link_.flags.ConfigTickFlag = true;
 }
 
 void LinkSupervisor::SendRequest(uint8_t type) {

@@ -2,7 +2,8 @@
 // What the station does with the link on its own clock, without a window:
 // the per-second statistics texts, the request burst that repeats until the
 // board has identified itself, the watch for a board that has gone silent,
-// and the countdown of the configuration echo guard on the 100 ms tick.
+// and on the 100 ms tick the countdown of the configuration echo guard and
+// the flag that paces the camera mount sliders.
 
 #include <cstdint>
 #include <functional>
@@ -40,7 +41,7 @@ public:
     // While connected, not identified and no firmware update runs: asks for
     // the model, board configuration, version, the six rates and the names.
     void HandshakePoll();
-    // Every 100 ms: the echo guard counts down to zero.
+    // Every 100 ms: the echo guard counts down to zero; ConfigTickFlag is set.
     void TenthTick();
 
     uint32_t total_bytes() const { return total_bytes_; }

@@ -46,7 +46,8 @@ void RouteConfigBlock(TLinkState& link, LinkEvents& events, std::span<const uint
     if (p.empty()) return;
     uint8_t id = p[0];
     auto q = p.subspan(1);
-    if (q.size() < FixedConfigBlockSize(id)) return;
+    const size_t need = FixedConfigBlockSize(id);
+    if (q.size() < need) return;
     TTelemetry& t = link.telemetry;
     switch (id) {
         case block::kNavTarget:
@@ -63,32 +64,28 @@ void RouteConfigBlock(TLinkState& link, LinkEvents& events, std::span<const uint
             }
             break;
         }
-        case block::kGeneral:
-        case block::kModeChannel:
-        case block::kModeSwitch:
-        case block::kTracker:
         case block::kAirframe:
         case block::kAirframeTrims:
-        case block::kOsdDisplay:
-        case block::kVario:
-        case block::kSoundMixer:
             break;
         default:
-            return;  // unknown block ids are ignored
+            // The kept blocks are stored; unknown block ids are ignored.
+            if (!link.config.Store({BlockFamily::kConfig, id}, q)) return;
+            break;
     }
-    events.OnConfigBlock(id, q);
+    events.OnConfigBlock(id, q.first(need));
     if (id == block::kTracker) {
         link.flags.ConfigEchoGuard = 3;
         events.OnTrackerEchoGuardArmed();
     }
 }
 
-void RouteCameraPiece(LinkEvents& events, std::span<const uint8_t> p) {
-    if (p.empty() || p[0] > 4) return;  // pieces 0..4 only
-    static constexpr size_t kPieceSize[5] = {4, 8, 8, 8, 10};
+void RouteCameraPiece(TLinkState& link, LinkEvents& events, std::span<const uint8_t> p) {
+    if (p.empty()) return;
+    const uint8_t piece = p[0];
     auto bytes = p.subspan(1);
-    if (bytes.size() < kPieceSize[p[0]]) return;
-    events.OnCameraPiece(p[0], bytes);
+    // Unknown pieces and short ones are ignored.
+    if (!link.config.Store({BlockFamily::kCamera, piece}, bytes)) return;
+    events.OnCameraPiece(piece, bytes.first(CameraPieceSize(piece)));
 }
 
 }  // namespace
@@ -122,16 +119,17 @@ size_t FixedPayloadSize(uint8_t type) {
 
 size_t FixedConfigBlockSize(uint8_t block_id) {
     switch (block_id) {
-        case block::kGeneral: return 21;
-        case block::kTracker: return 11;
         case block::kNavTarget:
         case block::kHome: return 8;
         case block::kAirframe: return 86;
         case block::kAirframeTrims: return 8;
-        case block::kOsdDisplay: return 6;
         case block::kRawSensors: return 18;
-        default: return 0;
+        default: return TConfigMemory::Size({BlockFamily::kConfig, block_id});
     }
+}
+
+size_t CameraPieceSize(uint8_t piece) {
+    return TConfigMemory::Size({BlockFamily::kCamera, piece});
 }
 
 bool DecodeBlockPosition(std::span<const uint8_t> q, double& lat, double& lon) {
@@ -242,7 +240,7 @@ void DispatchMessage(TLinkState& link, LinkEvents& events, uint8_t type_byte,
         case msg::kOpenTerminal: events.OnOpenTerminal(); return;
         case msg::kBoardConfig: events.OnBoardConfig(p.first(need)); return;
         case msg::kConfigBlock: RouteConfigBlock(link, events, p); return;
-        case msg::kCameraPiece: RouteCameraPiece(events, p); return;
+        case msg::kCameraPiece: RouteCameraPiece(link, events, p); return;
         case msg::kMissionItem: events.OnMissionItem(p.first(need)); return;
         case msg::kOsdPiece: events.OnOsdPiece(p); return;
         case msg::kCurrentModel: events.OnCurrentModel(p.first(need)); return;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "link/config_memory.h"
 #include "link/link_events.h"
 #include "link/telemetry.h"
 
@@ -20,6 +21,7 @@ struct TLinkState {
     TTelemetry telemetry;
     TCompassCal compass;
     TLinkFlags flags;
+    TConfigMemory config;  // the configuration blocks kept in memory
 };
 
 // The text of the outdated-firmware warning for a build number.
@@ -37,9 +39,11 @@ bool DecodeCompassSample(TCompassCal& c, std::span<const uint8_t> p);
 bool DecodeBlockPosition(std::span<const uint8_t> q, double& lat, double& lon);
 
 // The fixed payload size of a received message, 0 where it varies or belongs
-// to an owner that checks it.
+// to an owner that checks it; for type 27 the size of a block's own bytes,
+// for type 28 the size of a piece after its number (0 for unknown ones).
 size_t FixedPayloadSize(uint8_t type);
 size_t FixedConfigBlockSize(uint8_t block_id);
+size_t CameraPieceSize(uint8_t piece);
 
 // type is the received type byte (bit 7 is masked here).
 void DispatchMessage(TLinkState& link, LinkEvents& events, uint8_t type,

@@ -27,8 +27,17 @@ public:
 
     // FeedReceiver followed by DispatchMessage for every good frame.
     void Feed(std::span<const uint8_t> bytes) {
+        struct Depth {
+            int& n;
+            explicit Depth(int& d) : n(d) { ++n; }
+            ~Depth() { --n; }
+        } depth(feeding_);
         FeedReceiver(receiver, stats, bytes, *this, recorder_);
     }
+    // True while bytes are being framed and dispatched: whoever is called
+    // from there must not run a nested event loop, which could feed the next
+    // chunk into the middle of this one.
+    bool Feeding() const { return feeding_ > 0; }
 
 private:
     void OnFrame(const TFrameReceiver& frame) override {
@@ -38,6 +47,7 @@ private:
     LinkEvents no_events_;
     LinkEvents* events_ = &no_events_;
     ByteTap* recorder_ = nullptr;
+    int feeding_ = 0;
 };
 
 }  // namespace sky

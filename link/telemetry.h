@@ -71,6 +71,8 @@ struct TLinkFlags {
     bool version_ok = false;  // board identified
     bool fw_busy = false;     // firmware update running
     int ConfigEchoGuard = 0;  // tracker handlers stay silent while > 0
+    // Set every 100 ms; a camera mount slider sends only when it is set.
+    bool ConfigTickFlag = false;
     bool operator==(const TLinkFlags&) const = default;
 };
 

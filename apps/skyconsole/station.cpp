@@ -36,6 +36,8 @@ Station::Station(StationServices services, QObject* parent)
         CurrentUtcTime, form1_.get());
     mission_->setWindowFlag(Qt::Window);
     form1_->windows().Replace(StationWindow::MissionControl, mission_);
+    config_ = new TForm3(link_, TConfigDialogs{}, form1_.get());
+    form1_->windows().Replace(StationWindow::AutopilotConfig, config_, [this] { config_->Open(); });
     form1_->windows().Replace(StationWindow::Recorder, new TForm7(recorder_, form1_.get()));
     raw_sensors_ = new TForm6(link_, form1_.get());
     form1_->windows().Replace(StationWindow::RawSensors, raw_sensors_);
@@ -138,10 +140,13 @@ void Station::OnModelNames(Payload names) { form1_->OnModelNames(names); }
 void Station::OnMissionItem(Payload item) { mission_->OnMissionItem(item); }
 void Station::OnLedSequence(Payload sequence) { leds_->OnLedSequence(sequence); }
 
-void Station::OnConfigBlock(uint8_t block_id, Payload) {
+void Station::OnConfigBlock(uint8_t block_id, Payload q) {
     if (block_id == block::kHome) mission_->OnHomeChanged();
     if (block_id == block::kRawSensors) raw_sensors_->OnRawSample(link_.telemetry);
+    config_->OnConfigBlock(block_id, q);
 }
+
+void Station::OnCameraPiece(uint8_t piece, Payload bytes) { config_->OnCameraPiece(piece, bytes); }
 
 void Station::OnOsdPiece(Payload piece) { osd_capture_->OnOsdPiece(piece); }
 void Station::OnDebugValues(Payload values) { debug_->OnDebugValues(values); }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "config/tform3.h"
 #include "console/gcs_link.h"
 #include "console/gcs_link_group.h"
 #include "console/tform1.h"
@@ -56,6 +57,7 @@ public:
     GcsLinkGroup& link_group() { return *link_group_; }
     TForm1& main_window() { return *form1_; }
     TForm2& mission_window() { return *mission_; }
+    TForm3& config_window() { return *config_; }
     LogRecorder& recorder() { return recorder_; }
 
 protected:
@@ -68,6 +70,7 @@ private:
     void OnOpenTerminal() override;
     void OnBoardConfig(Payload block) override;
     void OnConfigBlock(uint8_t block_id, Payload q) override;
+    void OnCameraPiece(uint8_t piece, Payload bytes) override;
     void OnMissionItem(Payload item) override;
     void OnCurrentModel(Payload model) override;
     void OnModelNames(Payload names) override;
@@ -88,6 +91,7 @@ private:
     GcsLinkGroup* link_group_;  // owned by the main window
     std::unique_ptr<TForm1> form1_;
     TForm2* mission_;  // owned by the main window
+    TForm3* config_;   // owned by the main window
     // The service windows, owned by the main window.
     TForm6* raw_sensors_;
     TForm8* debug_;

@@ -114,5 +114,14 @@ TEST_F(LinkSupervisorTest, TenthTickCountsTheEchoGuardDownToZero) {
     EXPECT_EQ(link.flags.ConfigEchoGuard, 0);
 }
 
+TEST_F(LinkSupervisorTest, TenthTickSetsTheConfigTickFlag) {
+    EXPECT_FALSE(link.flags.ConfigTickFlag);
+    supervisor.TenthTick();
+    EXPECT_TRUE(link.flags.ConfigTickFlag);
+    link.flags.ConfigTickFlag = false;  // what a camera mount slider does when it sends
+    supervisor.TenthTick();
+    EXPECT_TRUE(link.flags.ConfigTickFlag);
+}
+
 }  // namespace
 }  // namespace sky::console

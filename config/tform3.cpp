@@ -1,0 +1,145 @@
+#include "config/tform3.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "config/general_tab.h"
+#include "platform/save_dialog.h"
+
+namespace sky::console {
+namespace {
+
+constexpr int kOpeningDrains = 30;
+const char* const kFileFilter = "Autopilot configuration (*.qcfg)";
+
+}  // namespace
+
+TConfigDialogs StandardConfigDialogs(QWidget* parent) {
+    TConfigDialogs d;
+    d.show_error = [parent](const QString& text) {
+        QMessageBox::critical(parent, parent->windowTitle(), text);
+    };
+    d.show_message = [parent](const QString& text) {
+        QMessageBox::information(parent, parent->windowTitle(), text);
+    };
+    d.confirm = [parent](const QString& title, const QString& text) {
+        return QMessageBox::warning(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel) ==
+               QMessageBox::Ok;
+    };
+    d.open_path = [parent] {
+        return QFileDialog::getOpenFileName(parent, "Load configuration", ".", kFileFilter);
+    };
+    d.save_path = [parent] {
+        return ChooseSavePath(parent, "Save configuration", kFileFilter, "qcfg");
+    };
+    return d;
+}
+
+TForm3::TForm3(TLink& link, TConfigDialogs dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      link_(link),
+      context_{link, [this] { DrainEvents(); }, {}} {
+    const TConfigDialogs standard = StandardConfigDialogs(this);
+    if (!dialogs.show_error) dialogs.show_error = standard.show_error;
+    if (!dialogs.show_message) dialogs.show_message = standard.show_message;
+    if (!dialogs.confirm) dialogs.confirm = standard.confirm;
+    if (!dialogs.open_path) dialogs.open_path = standard.open_path;
+    if (!dialogs.save_path) dialogs.save_path = standard.save_path;
+    dialogs_ = std::move(dialogs);
+    context_.show_error = dialogs_.show_error;
+    setObjectName("TForm3");
+    setWindowTitle("Autopilot Config");
+    Build();
+}
+
+void TForm3::Build() {
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName("PageControl1");
+    general = new GeneralTab(context_);
+    osd_sound = new ConfigTab(context_, "OsdSoundTab");
+    tracker = new ConfigTab(context_, "TrackerTab");
+    airframe = new ConfigTab(context_, "AirframeTab");
+    atol = new ConfigTab(context_, "AtolTab");
+    packages = new ConfigTab(context_, "PackagesTab");
+    ptr = new ConfigTab(context_, "PtrTab");
+    const char* captions[] = {
+        "General", "OSD&&Sound", "Antenna Tracker", "Custom Airframe", "ATOL", "Packages", "PTR"};
+    const auto tabs = Tabs();
+    for (size_t i = 0; i < tabs.size(); ++i) PageControl1->addTab(tabs[i], captions[i]);
+    PageControl1->setCurrentWidget(packages);  // the first opening shows "Packages"
+
+    SaveConfigButton = new QPushButton(QString::fromUtf8("Save configuration…"));
+    SaveConfigButton->setObjectName("SaveConfigButton");
+    SaveConfigButton->setToolTip("Save every block of the board's configuration to a file");
+    LoadConfigButton = new QPushButton(QString::fromUtf8("Load configuration…"));
+    LoadConfigButton->setObjectName("LoadConfigButton");
+    LoadConfigButton->setToolTip(
+        "Compare a saved configuration with the board and write it after you confirm");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(SaveConfigButton);
+    buttons->addWidget(LoadConfigButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PageControl1);
+    layout->addLayout(buttons);
+}
+
+std::array<ConfigTab*, 7> TForm3::Tabs() const {
+    return {general, osd_sound, tracker, airframe, atol, packages, ptr};
+}
+
+std::array<ConfigTab*, 7> TForm3::OpeningOrder() const {
+    // OSD and sound 70, 80, 90; airframe 60; general 2, 3; tracker 10; the
+    // take-off and landing block; the flash areas; the camera mount report.
+    return {osd_sound, airframe, general, tracker, atol, packages, ptr};
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    for (ConfigTab* tab : Tabs()) tab->WindowShown();
+    if (centred_) return;
+    centred_ = true;
+    adjustSize();
+    setFixedSize(size());  // a single border: the window keeps its size
+    if (QWidget* owner = parentWidget()) {
+        move(owner->frameGeometry().center() - rect().center());
+    }
+}
+
+void TForm3::Open() {
+    show();
+    raise();
+    activateWindow();
+    if (opening_) return;
+    opening_ = true;
+    for (int i = 0; i < kOpeningDrains; ++i) DrainEvents();
+    for (ConfigTab* tab : OpeningOrder()) {
+        for (const ConfigPacket& packet : tab->OpeningRequests()) {
+            SendConfigPacket(link_.builder, packet);
+            DrainEvents();
+        }
+    }
+    opening_ = false;
+}
+
+void TForm3::DrainEvents() {
+    if (link_.Feeding()) return;
+    QCoreApplication::processEvents();
+}
+
+void TForm3::OnConfigBlock(uint8_t block_id, Payload q) {
+    for (ConfigTab* tab : Tabs()) tab->OnConfigBlock(block_id, q);
+}
+
+void TForm3::OnCameraPiece(uint8_t piece, Payload bytes) {
+    for (ConfigTab* tab : Tabs()) tab->OnCameraPiece(piece, bytes);
+}
+
+}  // namespace sky::console

@@ -1,0 +1,80 @@
+#pragma once
+// "Autopilot Config" (TForm3): the board's configuration in seven tabs.
+// Every value lives on the board; the controls show the last block received
+// and are the source of the next block written. Opening the window shows it
+// and asks the board for every block; the replies fill the tabs as they come.
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "config/config_tab.h"
+#include "link/link.h"
+
+class QPushButton;
+class QTabWidget;
+
+namespace sky::console {
+
+class GeneralTab;
+
+// The window's boxes and file dialogs, passed in so a test can answer them.
+struct TConfigDialogs {
+    std::function<void(const QString&)> show_error;
+    std::function<void(const QString&)> show_message;
+    // OK / Cancel; true on OK.
+    std::function<bool(const QString& title, const QString& text)> confirm;
+    // A path to load from or save to; empty when the user cancels.
+    std::function<QString()> open_path;
+    std::function<QString()> save_path;
+};
+
+// Message boxes over parent and file dialogs on configuration files.
+TConfigDialogs StandardConfigDialogs(QWidget* parent);
+
+class TForm3 : public QWidget {
+    Q_OBJECT
+public:
+    // Empty members of dialogs are filled with the standard ones.
+    TForm3(TLink& link, TConfigDialogs dialogs = {}, QWidget* parent = nullptr);
+
+    // The main window's "Autopilot Config": show the window, let pending
+    // events in 30 times, then send every tab's opening requests, letting
+    // the replies in after each. A second call while one runs only shows.
+    void Open();
+
+    // Blocks routed by the station; each tab takes what it shows.
+    void OnConfigBlock(uint8_t block_id, Payload q);
+    void OnCameraPiece(uint8_t piece, Payload bytes);
+
+    // Processes pending events once, unless the link is inside a dispatch.
+    void DrainEvents();
+
+    QTabWidget* PageControl1;
+    GeneralTab* general;
+    ConfigTab* osd_sound;
+    ConfigTab* tracker;
+    ConfigTab* airframe;
+    ConfigTab* atol;
+    ConfigTab* packages;
+    ConfigTab* ptr;
+    QPushButton* SaveConfigButton;  // "Save configuration…"
+    QPushButton* LoadConfigButton;  // "Load configuration…"
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Build();
+    // The tabs in the order their opening requests are sent.
+    std::array<ConfigTab*, 7> OpeningOrder() const;
+    std::array<ConfigTab*, 7> Tabs() const;
+
+    TLink& link_;
+    TConfigDialogs dialogs_;
+    ConfigTabContext context_;
+    bool opening_ = false;
+    bool centred_ = false;
+};
+
+}  // namespace sky::console
