@@ -115,4 +115,29 @@ TAirframeView AirframeView(const TAirframe& record) {
     return view;
 }
 
+std::vector<FieldText> DescribeAirframe(std::span<const uint8_t> raw) {
+    const auto record = DecodeAirframe(raw);
+    if (!record) return {};
+    static const char* const kInputs[airframe::kInputs] = {"roll", "pitch", "thr", "yaw",
+                                                           "in5",  "in6",   "in7", "in8"};
+    std::vector<FieldText> fields = {{"name", AirframeNameText(record->name)},
+                                     {"flags", std::to_string(record->flags)}};
+    for (int input = 5; input <= 8; ++input) {
+        fields.push_back({"in" + std::to_string(input) + "_function",
+                          std::to_string(record->AltFunction(input))});
+    }
+    for (int m = 0; m < airframe::kOutputs; ++m) {
+        const std::string output = "m" + std::to_string(m + 1);
+        fields.push_back({"trim_" + output, std::to_string(record->trims[m])});
+        fields.push_back({"neutral_" + output, std::to_string(record->Neutral(m))});
+    }
+    for (int m = 0; m < airframe::kOutputs; ++m) {
+        for (int i = 0; i < airframe::kInputs; ++i) {
+            fields.push_back({"mix_m" + std::to_string(m + 1) + "_" + kInputs[i],
+                              std::to_string(record->matrix[m][i])});
+        }
+    }
+    return fields;
+}
+
 }  // namespace sky::console

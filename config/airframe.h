@@ -11,13 +11,17 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "config/config_registry.h"
+#include "link/message_types.h"
 
 namespace sky::console {
 
 namespace airframe {
 constexpr size_t kSize = 86;
 constexpr size_t kNameSize = 10;
-constexpr size_t kTrimsOffset = 12;
+constexpr size_t kTrimsOffset = block::kAirframeTrimsOffset;
 constexpr int kOutputs = 8;  // rows M1..M8
 constexpr int kInputs = 8;   // columns Roll, Pitch, THR, Yaw, In 5..In 8
 constexpr int kTrimMin = -127;
@@ -79,5 +83,8 @@ bool MatrixCellMeansZero(std::string_view text);
 std::optional<TAirframe> AirframeFromView(const TAirframeView& view);
 // The controls for a record: zero coefficients as empty cells.
 TAirframeView AirframeView(const TAirframe& record);
+
+// The fields of a saved record (86 raw bytes), for the configuration file.
+std::vector<FieldText> DescribeAirframe(std::span<const uint8_t> raw);
 
 }  // namespace sky::console

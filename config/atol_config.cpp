@@ -89,4 +89,21 @@ TAtolView AtolView(const TAtolConfig& block) {
     return view;
 }
 
+std::vector<FieldText> DescribeAtol(std::span<const uint8_t> raw) {
+    const auto block = DecodeAtol(raw);
+    if (!block) return {};
+    return {
+        {"flags", std::to_string(block->flags)},
+        {"takeoff_course", std::to_string(block->course_half * 2)},
+        {"d_ldg", std::to_string(block->d_ldg)},
+        {"h_app", std::to_string(block->h_app)},
+        {"reserved5", std::to_string(block->reserved5)},
+        {"d_arv", std::to_string(block->d_arv)},
+        {"h_arv", std::to_string(block->h_arv)},
+        {"flaps_takeoff", std::to_string(block->flaps_takeoff)},
+        {"flaps_landing", std::to_string(block->flaps_landing)},
+        {"reserved11", std::to_string(block->reserved11)},
+    };
+}
+
 }  // namespace sky::console

@@ -9,6 +9,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "config/config_registry.h"
 
 namespace sky::console {
 
@@ -63,5 +66,8 @@ struct TAtolResult {
 TAtolResult AtolFromView(const TAtolView& view, const TAtolConfig& kept);
 // The controls for a received block (course shown doubled).
 TAtolView AtolView(const TAtolConfig& block);
+
+// The fields of a saved block (12 raw bytes), for the configuration file.
+std::vector<FieldText> DescribeAtol(std::span<const uint8_t> raw);
 
 }  // namespace sky::console

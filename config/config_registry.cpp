@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "config/airframe.h"
+#include "config/atol_config.h"
 #include "link/message_types.h"
 
 namespace sky::console {
@@ -16,6 +18,8 @@ const ConfigBlockInfo kBlocks[] = {
     {Config(block::kModeChannel), "mode_channel"},
     {Config(block::kModeSwitch), "mode_switch"},
     {Config(block::kTracker), "tracker"},
+    {Config(block::kAirframe), "airframe", DescribeAirframe},
+    {{BlockFamily::kAtol, 0}, "atol", DescribeAtol},
     {Config(block::kOsdDisplay), "osd"},
     {Config(block::kVario), "variometer"},
     {Config(block::kSoundMixer), "sound_mixer"},
@@ -58,6 +62,8 @@ ConfigPacket BlockRequest(BlockKey key) {
             return RequestCameraReport();
         case BlockFamily::kAtol:
             return {msg::kRequestAtolBlock};
+        case BlockFamily::kBoardConfig:
+            return {msg::kRequestBoardConfig};
     }
     return {};
 }
@@ -71,6 +77,8 @@ ConfigPacket BlockWrite(BlockKey key, std::span<const uint8_t> raw) {
                             raw);
         case BlockFamily::kAtol:
             return PacketOf({msg::kAtolWrite}, raw);
+        case BlockFamily::kBoardConfig:
+            return PacketOf({msg::kBoardConfigWrite}, raw);
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "config/atol_tab.h"
 #include "config/general_tab.h"
 #include "platform/save_dialog.h"
 
@@ -40,7 +41,7 @@ TConfigDialogs StandardConfigDialogs(QWidget* parent) {
     return d;
 }
 
-TForm3::TForm3(TLink& link, TConfigDialogs dialogs, QWidget* parent)
+TForm3::TForm3(TLink& link, TConfigDialogs dialogs, TBoardConfigHooks board_config, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       link_(link),
@@ -55,17 +56,17 @@ TForm3::TForm3(TLink& link, TConfigDialogs dialogs, QWidget* parent)
     context_.show_error = dialogs_.show_error;
     setObjectName("TForm3");
     setWindowTitle("Autopilot Config");
-    Build();
+    Build(std::move(board_config));
 }
 
-void TForm3::Build() {
+void TForm3::Build(TBoardConfigHooks board_config) {
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
     general = new GeneralTab(context_);
     osd_sound = new ConfigTab(context_, "OsdSoundTab");
     tracker = new ConfigTab(context_, "TrackerTab");
-    airframe = new ConfigTab(context_, "AirframeTab");
-    atol = new ConfigTab(context_, "AtolTab");
+    airframe = new AirframeTab(context_, std::move(board_config));
+    atol = new AtolTab(context_);
     packages = new ConfigTab(context_, "PackagesTab");
     ptr = new ConfigTab(context_, "PtrTab");
     const char* captions[] = {
@@ -140,6 +141,10 @@ void TForm3::OnConfigBlock(uint8_t block_id, Payload q) {
 
 void TForm3::OnCameraPiece(uint8_t piece, Payload bytes) {
     for (ConfigTab* tab : Tabs()) tab->OnCameraPiece(piece, bytes);
+}
+
+void TForm3::OnAtolBlock(Payload block) {
+    for (ConfigTab* tab : Tabs()) tab->OnAtolBlock(block);
 }
 
 }  // namespace sky::console

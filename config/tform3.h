@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 
+#include "config/airframe_tab.h"
 #include "config/config_tab.h"
 #include "link/link.h"
 
@@ -16,6 +17,7 @@ class QTabWidget;
 
 namespace sky::console {
 
+class AtolTab;
 class GeneralTab;
 
 // The window's boxes and file dialogs, passed in so a test can answer them.
@@ -36,7 +38,10 @@ class TForm3 : public QWidget {
     Q_OBJECT
 public:
     // Empty members of dialogs are filled with the standard ones.
-    TForm3(TLink& link, TConfigDialogs dialogs = {}, QWidget* parent = nullptr);
+    // board_config: the main window's board configuration group, which the
+    // airframe tab writes with the airframe and keeps in airframe files.
+    TForm3(TLink& link, TConfigDialogs dialogs = {}, TBoardConfigHooks board_config = {},
+           QWidget* parent = nullptr);
 
     // The main window's "Autopilot Config": show the window, let pending
     // events in 30 times, then send every tab's opening requests, letting
@@ -46,6 +51,7 @@ public:
     // Blocks routed by the station; each tab takes what it shows.
     void OnConfigBlock(uint8_t block_id, Payload q);
     void OnCameraPiece(uint8_t piece, Payload bytes);
+    void OnAtolBlock(Payload block);
 
     // Processes pending events once, unless the link is inside a dispatch.
     void DrainEvents();
@@ -54,8 +60,8 @@ public:
     GeneralTab* general;
     ConfigTab* osd_sound;
     ConfigTab* tracker;
-    ConfigTab* airframe;
-    ConfigTab* atol;
+    AirframeTab* airframe;
+    AtolTab* atol;
     ConfigTab* packages;
     ConfigTab* ptr;
     QPushButton* SaveConfigButton;  // "Save configuration…"
@@ -65,7 +71,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void Build();
+    void Build(TBoardConfigHooks board_config);
     // The tabs in the order their opening requests are sent.
     std::array<ConfigTab*, 7> OpeningOrder() const;
     std::array<ConfigTab*, 7> Tabs() const;

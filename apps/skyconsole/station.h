@@ -71,6 +71,7 @@ private:
     void OnBoardConfig(Payload block) override;
     void OnConfigBlock(uint8_t block_id, Payload q) override;
     void OnCameraPiece(uint8_t piece, Payload bytes) override;
+    void OnAtolBlock(Payload block) override;
     void OnMissionItem(Payload item) override;
     void OnCurrentModel(Payload model) override;
     void OnModelNames(Payload names) override;
