@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <string>
 
 namespace sky {
@@ -80,6 +81,29 @@ std::optional<double> ParseDecimalText(const std::string& text) {
 
 std::string NotDecimalText(std::string_view text) {
     return "'" + std::string(text) + "' is not a valid floating point value";
+}
+
+std::optional<int32_t> ParseWholeNumber(std::string_view text) {
+    size_t i = 0, n = text.size();
+    while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    const size_t start = i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    const size_t digits_start = i;
+    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == digits_start) return std::nullopt;
+    const size_t end = i;
+    while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i != n) return std::nullopt;
+    const auto v = ParseScaledDecimal(text.substr(start, end - start), 0);
+    if (!v || *v < std::numeric_limits<int32_t>::min() ||
+        *v > std::numeric_limits<int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(*v);
+}
+
+std::string NotIntegerText(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
 }
 
 }  // namespace sky

@@ -23,4 +23,11 @@ std::optional<double> ParseDecimalText(const std::string& text);
 // The message for an edit box that holds no number.
 std::string NotDecimalText(std::string_view text);
 
+// A whole number: optional blanks and sign, digits, optional blanks, within
+// 32 bits. nullopt for anything else.
+std::optional<int32_t> ParseWholeNumber(std::string_view text);
+
+// The message for an edit box that holds no whole number.
+std::string NotIntegerText(std::string_view text);
+
 }  // namespace sky

@@ -4,7 +4,7 @@
 
 #include "base/byte_io.h"
 #include "base/cp1251.h"
-#include "config/whole_number.h"
+#include "base/decimal_text.h"
 
 namespace sky::console {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/byte_io.h"
-#include "config/whole_number.h"
+#include "base/decimal_text.h"
 
 namespace sky::console {
 namespace {

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "config/whole_number.h"
+#include "base/decimal_text.h"
 #include "console/widget_helpers.h"
 #include "link/message_types.h"
 
@@ -174,7 +174,7 @@ void AtolTab::Button24Click() {
     const TAtolResult result = AtolFromView(view, *DecodeAtol(kept));
     if (!result.block) {
         QLineEdit* bad = edits[static_cast<size_t>(result.bad_edit)];
-        ShowError(QString::fromStdString(NotWholeNumberText(bad->text().toStdString())));
+        ShowError(QString::fromStdString(NotIntegerText(bad->text().toStdString())));
         bad->setFocus();
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "config/airframe.h"
 #include "config/atol_config.h"
+#include "config/general_config.h"
 #include "link/message_types.h"
 
 namespace sky::console {
@@ -14,9 +15,9 @@ constexpr BlockKey Camera(uint8_t piece) { return {BlockFamily::kCamera, piece};
 
 // In the order the blocks are written back.
 const ConfigBlockInfo kBlocks[] = {
-    {Config(block::kGeneral), "general"},
-    {Config(block::kModeChannel), "mode_channel"},
-    {Config(block::kModeSwitch), "mode_switch"},
+    {Config(block::kGeneral), "general", DescribeGeneral},
+    {Config(block::kModeChannel), "mode_channel", DescribeModeChannel},
+    {Config(block::kModeSwitch), "mode_switch", DescribeModeSwitch},
     {Config(block::kTracker), "tracker"},
     {Config(block::kAirframe), "airframe", DescribeAirframe},
     {{BlockFamily::kAtol, 0}, "atol", DescribeAtol},

@@ -1,59 +1,29 @@
 #include "config/tform3.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "config/atol_tab.h"
 #include "config/general_tab.h"
-#include "platform/save_dialog.h"
 
 namespace sky::console {
 namespace {
 
 constexpr int kOpeningDrains = 30;
-const char* const kFileFilter = "Autopilot configuration (*.qcfg)";
 
 }  // namespace
 
-TConfigDialogs StandardConfigDialogs(QWidget* parent) {
-    TConfigDialogs d;
-    d.show_error = [parent](const QString& text) {
-        QMessageBox::critical(parent, parent->windowTitle(), text);
-    };
-    d.show_message = [parent](const QString& text) {
-        QMessageBox::information(parent, parent->windowTitle(), text);
-    };
-    d.confirm = [parent](const QString& title, const QString& text) {
-        return QMessageBox::warning(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel) ==
-               QMessageBox::Ok;
-    };
-    d.open_path = [parent] {
-        return QFileDialog::getOpenFileName(parent, "Load configuration", ".", kFileFilter);
-    };
-    d.save_path = [parent] {
-        return ChooseSavePath(parent, "Save configuration", kFileFilter, "qcfg");
-    };
-    return d;
-}
-
-TForm3::TForm3(TLink& link, TConfigDialogs dialogs, TBoardConfigHooks board_config, QWidget* parent)
+TForm3::TForm3(TLink& link, TConfigDialogs dialogs, TBoardConfigHooks board_config,
+               QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       link_(link),
-      context_{link, [this] { DrainEvents(); }, {}} {
-    const TConfigDialogs standard = StandardConfigDialogs(this);
-    if (!dialogs.show_error) dialogs.show_error = standard.show_error;
-    if (!dialogs.show_message) dialogs.show_message = standard.show_message;
-    if (!dialogs.confirm) dialogs.confirm = standard.confirm;
-    if (!dialogs.open_path) dialogs.open_path = standard.open_path;
-    if (!dialogs.save_path) dialogs.save_path = standard.save_path;
-    dialogs_ = std::move(dialogs);
-    context_.show_error = dialogs_.show_error;
+      dialogs_(WithStandardConfigDialogs(std::move(dialogs), this)),
+      context_{link, [this] { DrainEvents(); }, dialogs_.show_error},
+      backup_(link, dialogs_, [this] { DrainEvents(); }) {
     setObjectName("TForm3");
     setWindowTitle("Autopilot Config");
     Build(std::move(board_config));
@@ -82,6 +52,8 @@ void TForm3::Build(TBoardConfigHooks board_config) {
     LoadConfigButton->setObjectName("LoadConfigButton");
     LoadConfigButton->setToolTip(
         "Compare a saved configuration with the board and write it after you confirm");
+    connect(SaveConfigButton, &QPushButton::clicked, this, &TForm3::SaveConfigButtonClick);
+    connect(LoadConfigButton, &QPushButton::clicked, this, &TForm3::LoadConfigButtonClick);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(SaveConfigButton);

@@ -9,7 +9,10 @@
 #include <functional>
 
 #include "config/airframe_tab.h"
+#include "config/atol_tab.h"
 #include "config/config_tab.h"
+#include "config/tform3_backup.h"
+#include "config/tform3_dialogs.h"
 #include "link/link.h"
 
 class QPushButton;
@@ -17,22 +20,7 @@ class QTabWidget;
 
 namespace sky::console {
 
-class AtolTab;
 class GeneralTab;
-
-// The window's boxes and file dialogs, passed in so a test can answer them.
-struct TConfigDialogs {
-    std::function<void(const QString&)> show_error;
-    std::function<void(const QString&)> show_message;
-    // OK / Cancel; true on OK.
-    std::function<bool(const QString& title, const QString& text)> confirm;
-    // A path to load from or save to; empty when the user cancels.
-    std::function<QString()> open_path;
-    std::function<QString()> save_path;
-};
-
-// Message boxes over parent and file dialogs on configuration files.
-TConfigDialogs StandardConfigDialogs(QWidget* parent);
 
 class TForm3 : public QWidget {
     Q_OBJECT
@@ -67,6 +55,9 @@ public:
     QPushButton* SaveConfigButton;  // "Save configuration…"
     QPushButton* LoadConfigButton;  // "Load configuration…"
 
+    void SaveConfigButtonClick() { backup_.Save(); }
+    void LoadConfigButtonClick() { backup_.Load(); }
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -79,6 +70,7 @@ private:
     TLink& link_;
     TConfigDialogs dialogs_;
     ConfigTabContext context_;
+    ConfigBackup backup_;
     bool opening_ = false;
     bool centred_ = false;
 };

@@ -51,10 +51,13 @@ public:
     // False, and nothing changes, for a block not kept or fewer bytes.
     bool Store(BlockKey key, std::span<const uint8_t> bytes);
 
+    bool operator==(const TConfigMemory&) const = default;
+
 private:
     struct Slot {
         std::array<uint8_t, kMaxBlockSize> bytes{};
         uint32_t reports = 0;
+        bool operator==(const Slot&) const = default;
     };
     static int Index(BlockKey key);
 

@@ -1,6 +1,5 @@
 #include "mission/mission_editor.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,30 +12,11 @@ namespace {
 
 using namespace mission;
 
-TConversionError NotInteger(std::string_view text) {
-    return {"'" + std::string(text) + "' is not a valid integer value"};
-}
+TConversionError NotInteger(std::string_view text) { return {NotIntegerText(text)}; }
 TConversionError NotDecimal(std::string_view text) { return {NotDecimalText(text)}; }
 
 bool FitsInt32(int64_t v) {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-}
-
-// A whole number: optional blanks and sign, digits, optional blanks; 32 bits.
-std::optional<int32_t> ParseInteger(std::string_view text) {
-    size_t i = 0, n = text.size();
-    while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    size_t start = i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t digits_start = i;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-    if (i == digits_start) return std::nullopt;
-    size_t end = i;
-    while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    if (i != n) return std::nullopt;
-    auto v = ParseScaledDecimal(text.substr(start, end - start), 0);
-    if (!v || !FitsInt32(*v)) return std::nullopt;
-    return static_cast<int32_t>(*v);
 }
 
 // Decimal text times 10^decimals, truncated toward zero, within 32 bits.
@@ -53,7 +33,7 @@ public:
 
     int32_t Integer(int field) {
         if (error) return 0;
-        auto v = ParseInteger(fields_[field]);
+        auto v = ParseWholeNumber(fields_[field]);
         if (!v) error = NotInteger(fields_[field]);
         return v.value_or(0);
     }
@@ -119,7 +99,7 @@ TEditorVisible VisibleEditorFields(uint8_t command) {
 
 std::variant<uint8_t, TConversionError> CommandFromChooserText(std::string_view text) {
     std::string_view number = text.substr(0, text.find(' '));
-    auto v = ParseInteger(number);
+    auto v = ParseWholeNumber(number);
     if (!v || *v < 0 || *v > 255) return NotInteger(number);
     return static_cast<uint8_t>(*v);
 }

@@ -53,5 +53,31 @@ TEST(ParseDecimalText, TakesDecimalNumbersOnly) {
     for (const Case& c : cases) EXPECT_EQ(ParseDecimalText(c.text), c.value) << c.text;
 }
 
+TEST(ParseWholeNumber, TakesWholeNumbersWithin32Bits) {
+    struct Case {
+        const char* text;
+        std::optional<int32_t> value;
+    };
+    const Case cases[] = {
+        {"54", 54},
+        {" -5 ", -5},
+        {"+7", 7},
+        {"0", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", {}},
+        {"", {}},
+        {" ", {}},
+        {"1.5", {}},
+        {"1e2", {}},
+        {"abc", {}},
+        {"12x", {}},
+        {"- 3", {}},
+        {"0x10", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseWholeNumber(c.text), c.value) << c.text;
+    EXPECT_EQ(NotIntegerText("1.5"), "'1.5' is not a valid integer value");
+}
+
 }  // namespace
 }  // namespace sky

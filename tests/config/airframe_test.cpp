@@ -11,7 +11,6 @@
 
 #include "config/airframe_file.h"
 #include "config/airframe_presets.h"
-#include "config/whole_number.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
@@ -142,26 +141,6 @@ TEST(AirframePresets, EveryPresetKeepsTheCommonRules) {
     }
     EXPECT_FALSE(AirframePreset(-1));
     EXPECT_FALSE(AirframePreset(kAirframePresetCount));
-}
-
-TEST(WholeNumber, AcceptedAndRefusedTexts) {
-    const std::pair<const char*, std::optional<int32_t>> cases[] = {
-        {"0", 0},
-        {"-120", -120},
-        {" +7 ", 7},
-        {"2147483647", 2147483647},
-        {"-2147483648", INT32_MIN},
-        {"2147483648", {}},
-        {"1.5", {}},
-        {"abc", {}},
-        {"", {}},
-        {"-", {}},
-        {"1 2", {}},
-        {"0x10", {}},
-        {"99999999999999999999", {}},
-    };
-    for (const auto& [text, value] : cases) EXPECT_EQ(ParseWholeNumber(text), value) << text;
-    EXPECT_EQ(NotWholeNumberText("x1"), "'x1' is not a valid integer value");
 }
 
 TAirframeView FilledView() {

@@ -258,12 +258,96 @@ TEST_F(Dispatch, ShortFramesChangeNothing) {
             Receive(27, p);
         }
     }
+    for (int piece = 0; piece < 256; ++piece) {
+        for (size_t size = 0; size < CameraPieceSize(static_cast<uint8_t>(piece)); ++size) {
+            Bytes p(size + 1, 0x55);
+            p[0] = static_cast<uint8_t>(piece);
+            Receive(28, p);
+        }
+    }
     Receive(28, {0, 1, 2, 3});  // piece 0 needs 4 bytes after the number
     Receive(28, {4, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    Receive(28, {});
+    Receive(27, {});
     EXPECT_EQ(link.telemetry, before.telemetry);
     EXPECT_EQ(link.compass, before.compass);
     EXPECT_EQ(link.flags, before.flags);
+    EXPECT_EQ(link.config, before.config);
     EXPECT_TRUE(events.calls.empty());
+}
+
+TEST_F(Dispatch, KeepsConfigurationBlocksZeroFilledUntilReported) {
+    struct Case {
+        uint8_t type;
+        uint8_t id;
+        size_t size;
+    };
+    const Case kept[] = {
+        {27, 2, 21}, {27, 3, 1}, {27, 4, 2}, {27, 10, 11}, {27, 70, 6}, {27, 80, 2},
+        {27, 90, 1}, {28, 0, 4}, {28, 1, 8}, {28, 2, 8},   {28, 3, 8},  {28, 4, 10},
+    };
+    for (const Case& c : kept) {
+        SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.id));
+        const BlockKey key{static_cast<BlockFamily>(c.type), c.id};
+        EXPECT_EQ(Bytes(link.config.Get(key).begin(), link.config.Get(key).end()),
+                  Bytes(c.size, 0));
+        // A longer report keeps the layout's bytes; the window gets exactly those.
+        Bytes p = {c.id};
+        for (size_t i = 0; i < c.size + 3; ++i) p.push_back(static_cast<uint8_t>(c.id + i + 1));
+        events.calls.clear();
+        Receive(c.type, p);
+        const Bytes want(p.begin() + 1, p.begin() + 1 + static_cast<long>(c.size));
+        EXPECT_EQ(Bytes(link.config.Get(key).begin(), link.config.Get(key).end()), want);
+        EXPECT_EQ(link.config.Reports(key), 1u);
+        ASSERT_FALSE(events.calls.empty());
+        EXPECT_EQ(events.calls[0], (c.type == 27 ? "block" : "piece") + std::to_string(c.id) + ":" +
+                                       std::to_string(c.size));
+    }
+}
+
+TEST_F(Dispatch, UnknownBlocksAndPiecesAreNotKept) {
+    const TConfigMemory before = link.config;
+    Receive(27, {5, 1, 2, 3});
+    Receive(28, {7, 1, 2, 3, 4, 5, 6, 7, 8});
+    Receive(28, {5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    EXPECT_EQ(link.config, before);
+    EXPECT_TRUE(link.config.Get({BlockFamily::kConfig, 5}).empty());
+    EXPECT_EQ(link.config.Reports({BlockFamily::kCamera, 7}), 0u);
+    EXPECT_FALSE(link.config.Store({BlockFamily::kConfig, 5}, Bytes(8, 1)));
+    EXPECT_TRUE(events.calls.empty());
+}
+
+// The tracker and camera mount tabs change the kept copy before sending it
+// back; that is no report of the board.
+TEST(ConfigMemory, EditsChangeTheCopyWithoutCountingAReport) {
+    TConfigMemory memory;
+    const BlockKey tracker{BlockFamily::kConfig, 10};
+    auto copy = memory.Edit(tracker);
+    ASSERT_EQ(copy.size(), 11u);
+    copy[1] = 0xB7;
+    EXPECT_EQ(memory.Get(tracker)[1], 0xB7);
+    EXPECT_EQ(memory.Reports(tracker), 0u);
+    EXPECT_TRUE(memory.Edit({BlockFamily::kConfig, 5}).empty());
+    EXPECT_EQ(BlockKeyText(tracker), "27/10");
+    EXPECT_EQ(BlockKeyText({BlockFamily::kCamera, 3}), "28/3");
+}
+
+// Whoever is called from the dispatcher can tell that the receiver is
+// mid-chunk, and so must not run a nested event loop.
+TEST(LinkFeeding, IsSetOnlyWhileBytesAreFramed) {
+    struct Probe : LinkEvents {
+        TLink* link = nullptr;
+        std::vector<bool> seen;
+        void OnConfigBlock(uint8_t, Payload) override { seen.push_back(link->Feeding()); }
+    } probe;
+    TLink link;
+    probe.link = &link;
+    link.SetEvents(&probe);
+    EXPECT_FALSE(link.Feeding());
+    link.Feed(EncodeFrame(27, {3, 4}));
+    EXPECT_EQ(probe.seen, std::vector<bool>{true});
+    EXPECT_FALSE(link.Feeding());
+    link.SetEvents(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#include "config/tform3_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "platform/save_dialog.h"
+
+namespace sky::console {
+namespace {
+
+const char* const kFileFilter = "Autopilot configuration (*.qcfg)";
+
+}  // namespace
+
+TConfigDialogs WithStandardConfigDialogs(TConfigDialogs d, QWidget* parent) {
+    if (!d.show_error) {
+        d.show_error = [parent](const QString& text) {
+            QMessageBox::critical(parent, parent->windowTitle(), text);
+        };
+    }
+    if (!d.show_message) {
+        d.show_message = [parent](const QString& text) {
+            QMessageBox::information(parent, parent->windowTitle(), text);
+        };
+    }
+    if (!d.confirm) {
+        d.confirm = [parent](const QString& title, const QString& text) {
+            return QMessageBox::warning(parent, title, text,
+                                        QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+        };
+    }
+    if (!d.open_path) {
+        d.open_path = [parent] {
+            return QFileDialog::getOpenFileName(parent, "Load configuration", ".", kFileFilter);
+        };
+    }
+    if (!d.save_path) {
+        d.save_path = [parent] {
+            return ChooseSavePath(parent, "Save configuration", kFileFilter, "qcfg");
+        };
+    }
+    return d;
+}
+
+}  // namespace sky::console
