@@ -143,6 +143,33 @@ TEST(AirframePresets, EveryPresetKeepsTheCommonRules) {
     EXPECT_FALSE(AirframePreset(kAirframePresetCount));
 }
 
+TEST(AirframeFields, EveryByteOfTheSavedRecordIsNamed) {
+    Bytes raw = Image(*AirframePreset(4));  // Tricopter
+    raw[0] = 0xC0;                          // "А", a name byte of code page 1251
+    raw[11] = 0b10'00'00'01;
+    raw[12] = 0x88;
+    const std::vector<FieldText> fields = DescribeAirframe(raw);
+    ASSERT_EQ(fields.size(), 2u + 4 + 16 + 64);
+    const std::pair<size_t, FieldText> checks[] = {
+        {0, {"name", "Аricopter "}},
+        {1, {"flags", "3"}},
+        {2, {"in5_function", "1"}},
+        {5, {"in8_function", "2"}},
+        {6, {"trim_m1", "-120"}},
+        {7, {"neutral_m1", "0"}},
+        {21, {"neutral_m8", "1"}},
+        {22, {"mix_m1_roll", "0"}},
+        {23, {"mix_m1_pitch", "-100"}},
+        {85, {"mix_m8_in8", "0"}},
+        {22 + 7 * 8 + 3, {"mix_m8_yaw", "120"}},
+    };
+    for (const auto& [index, field] : checks) EXPECT_EQ(fields[index], field) << index;
+    const ConfigBlockInfo* info = FindConfigBlock({BlockFamily::kConfig, 60});
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(DescribeFields(*info, raw), fields);
+    EXPECT_TRUE(DescribeAirframe(std::span(raw).first(85)).empty());
+}
+
 TAirframeView FilledView() {
     TAirframeView view = AirframeView(*AirframePreset(6));
     view.name = "Quad";

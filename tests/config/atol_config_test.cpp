@@ -145,5 +145,19 @@ TEST(Atol, FirstEditWithoutAWholeNumberStopsTheWrite) {
     }
 }
 
+TEST(Atol, EveryByteOfTheSavedBlockIsNamed) {
+    const Bytes raw = {0x0F, 135, 0x2C, 0x01, 30, 0x12, 0x58, 0x02, 60, 10, 20, 0x34};
+    const std::vector<FieldText> expected = {
+        {"flags", "15"},      {"takeoff_course", "270"}, {"d_ldg", "300"},
+        {"h_app", "30"},      {"reserved5", "18"},       {"d_arv", "600"},
+        {"h_arv", "60"},      {"flaps_takeoff", "10"},   {"flaps_landing", "20"},
+        {"reserved11", "52"},
+    };
+    EXPECT_EQ(DescribeAtol(raw), expected);
+    const ConfigBlockInfo* info = FindConfigBlock({BlockFamily::kAtol, 0});
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(DescribeFields(*info, raw), expected);
+}
+
 }  // namespace
 }  // namespace sky::console
