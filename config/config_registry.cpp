@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "config/airframe.h"
+#include "config/atol_config.h"
 #include "config/general_config.h"
 #include "config/osd_config.h"
 #include "config/ptr_blocks.h"
@@ -21,6 +23,8 @@ const ConfigBlockInfo kBlocks[] = {
     {Config(block::kModeChannel), "mode_channel", DescribeModeChannel},
     {Config(block::kModeSwitch), "mode_switch", DescribeModeSwitch},
     {Config(block::kTracker), "tracker", DescribeTrackerConfig},
+    {Config(block::kAirframe), "airframe", DescribeAirframe},
+    {{BlockFamily::kAtol, 0}, "atol", DescribeAtol},
     {Config(block::kOsdDisplay), "osd", DescribeOsdConfig},
     {Config(block::kVario), "variometer", DescribeVarioConfig},
     {Config(block::kSoundMixer), "sound_mixer", DescribeSoundMixer},
@@ -63,6 +67,8 @@ ConfigPacket BlockRequest(BlockKey key) {
             return RequestCameraReport();
         case BlockFamily::kAtol:
             return {msg::kRequestAtolBlock};
+        case BlockFamily::kBoardConfig:
+            return {msg::kRequestBoardConfig};
     }
     return {};
 }
@@ -76,6 +82,8 @@ ConfigPacket BlockWrite(BlockKey key, std::span<const uint8_t> raw) {
                             raw);
         case BlockFamily::kAtol:
             return PacketOf({msg::kAtolWrite}, raw);
+        case BlockFamily::kBoardConfig:
+            return PacketOf({msg::kBoardConfigWrite}, raw);
     }
     return {};
 }

@@ -46,6 +46,8 @@ public:
     virtual void OnConfigBlock(uint8_t block_id, Payload q) {}
     // A camera mount piece 0..4 and its bytes, at least the piece's size.
     virtual void OnCameraPiece(uint8_t piece, Payload bytes) {}
+    // The take-off and landing block (message 43), already stored by the link.
+    virtual void OnAtolBlock(Payload block) {}
 
 protected:
     TLink& link() { return context_.link; }

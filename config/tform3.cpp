@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "config/atol_tab.h"
 #include "config/general_tab.h"
 #include "config/hosted_tab.h"
 
@@ -16,7 +17,8 @@ constexpr int kOpeningDrains = 30;
 
 }  // namespace
 
-TForm3::TForm3(TLink& link, TConfigDialogs dialogs, QWidget* parent)
+TForm3::TForm3(TLink& link, TConfigDialogs dialogs, TBoardConfigHooks board_config,
+               QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       link_(link),
@@ -25,17 +27,17 @@ TForm3::TForm3(TLink& link, TConfigDialogs dialogs, QWidget* parent)
       backup_(link, dialogs_, [this] { DrainEvents(); }) {
     setObjectName("TForm3");
     setWindowTitle("Autopilot Config");
-    Build();
+    Build(std::move(board_config));
 }
 
-void TForm3::Build() {
+void TForm3::Build(TBoardConfigHooks board_config) {
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName("PageControl1");
     general = new GeneralTab(context_);
     osd_sound = new OsdSoundTab(context_);
     tracker = new TrackerTab(context_);
-    airframe = new ConfigTab(context_, "AirframeTab");
-    atol = new ConfigTab(context_, "AtolTab");
+    airframe = new AirframeTab(context_, std::move(board_config));
+    atol = new AtolTab(context_);
     packages = new HostedTab(context_, "PackagesTab");
     ptr = new PtrTab(context_);
     const char* captions[] = {
@@ -112,6 +114,10 @@ void TForm3::OnConfigBlock(uint8_t block_id, Payload q) {
 
 void TForm3::OnCameraPiece(uint8_t piece, Payload bytes) {
     for (ConfigTab* tab : Tabs()) tab->OnCameraPiece(piece, bytes);
+}
+
+void TForm3::OnAtolBlock(Payload block) {
+    for (ConfigTab* tab : Tabs()) tab->OnAtolBlock(block);
 }
 
 }  // namespace sky::console

@@ -8,6 +8,8 @@
 #include <array>
 #include <functional>
 
+#include "config/airframe_tab.h"
+#include "config/atol_tab.h"
 #include "config/config_tab.h"
 #include "config/osd_sound_tab.h"
 #include "config/ptr_tab.h"
@@ -28,7 +30,10 @@ class TForm3 : public QWidget {
     Q_OBJECT
 public:
     // Empty members of dialogs are filled with the standard ones.
-    TForm3(TLink& link, TConfigDialogs dialogs = {}, QWidget* parent = nullptr);
+    // board_config: the main window's board configuration group, which the
+    // airframe tab writes with the airframe and keeps in airframe files.
+    TForm3(TLink& link, TConfigDialogs dialogs = {}, TBoardConfigHooks board_config = {},
+           QWidget* parent = nullptr);
 
     // The main window's "Autopilot Config": show the window, let pending
     // events in 30 times, then send every tab's opening requests, letting
@@ -38,6 +43,7 @@ public:
     // Blocks routed by the station; each tab takes what it shows.
     void OnConfigBlock(uint8_t block_id, Payload q);
     void OnCameraPiece(uint8_t piece, Payload bytes);
+    void OnAtolBlock(Payload block);
 
     // Processes pending events once, unless the link is inside a dispatch.
     void DrainEvents();
@@ -46,8 +52,8 @@ public:
     GeneralTab* general;
     OsdSoundTab* osd_sound;
     TrackerTab* tracker;
-    ConfigTab* airframe;
-    ConfigTab* atol;
+    AirframeTab* airframe;
+    AtolTab* atol;
     HostedTab* packages;
     PtrTab* ptr;
     QPushButton* SaveConfigButton;  // "Save configuration…"
@@ -60,7 +66,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void Build();
+    void Build(TBoardConfigHooks board_config);
     // The tabs in the order their opening requests are sent.
     std::array<ConfigTab*, 7> OpeningOrder() const;
     std::array<ConfigTab*, 7> Tabs() const;

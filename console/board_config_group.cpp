@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <algorithm>
 
 #include "base/decimal_text.h"
 #include "console/board_commands.h"
@@ -11,6 +12,11 @@
 #include "link/message_types.h"
 
 namespace sky::console {
+namespace {
+
+constexpr BlockKey kBoardConfigKey{BlockFamily::kBoardConfig, 0};
+
+}  // namespace
 
 BoardConfigGroup::BoardConfigGroup(TLink& link, Dialogs& dialogs, QWidget* parent)
     : QGroupBox("Board Configuration", parent), link_(link), dialogs_(dialogs) {
@@ -77,6 +83,14 @@ void BoardConfigGroup::Button2Click() {
 }
 
 void BoardConfigGroup::Button3Click() {
+    if (!TakeControls()) return;
+    const auto kept = link_.config.Get(kBoardConfigKey);
+    TBoardConfigBlock block;
+    std::copy(kept.begin(), kept.end(), block.begin());
+    SendBoardConfig(link_.builder, block);
+}
+
+bool BoardConfigGroup::TakeControls() {
     TBoardConfigView view;
     view.roll_reverse = CheckBox1->isChecked();
     view.pitch_reverse = CheckBox2->isChecked();
@@ -87,9 +101,11 @@ void BoardConfigGroup::Button3Click() {
         QLineEdit* bad = edits[static_cast<size_t>(result.bad_gain)];
         dialogs_.Error(QString::fromStdString(NotDecimalText(bad->text().toStdString())));
         bad->setFocus();
-        return;
+        return false;
     }
-    SendBoardConfig(link_.builder, *result.block);
+    std::copy(result.block->begin(), result.block->end(),
+              link_.config.Edit(kBoardConfigKey).begin());
+    return true;
 }
 
 void BoardConfigGroup::Button4Click() { link_.flags.version_ok = false; }
@@ -101,8 +117,10 @@ void BoardConfigGroup::Button20Click() {
     link_.flags.version_ok = false;
 }
 
-void BoardConfigGroup::OnBoardConfig(Payload block) {
-    TBoardConfigView view = BoardConfigView(block);
+void BoardConfigGroup::OnBoardConfig(Payload) { ShowBlock(); }
+
+void BoardConfigGroup::ShowBlock() {
+    TBoardConfigView view = BoardConfigView(link_.config.Get(kBoardConfigKey));
     CheckBox1->setChecked(view.roll_reverse);
     CheckBox2->setChecked(view.pitch_reverse);
     CheckBox3->setChecked(view.yaw_reverse);

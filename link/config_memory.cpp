@@ -17,6 +17,7 @@ constexpr KeptBlock kKept[] = {
     {{BlockFamily::kConfig, 3}, 1},    // flight-mode channel
     {{BlockFamily::kConfig, 4}, 2},    // flight-mode switch position and its mode
     {{BlockFamily::kConfig, 10}, 11},  // antenna tracker
+    {{BlockFamily::kConfig, 60}, 86},  // custom airframe (block 69 reports its trims)
     {{BlockFamily::kConfig, 70}, 6},   // OSD display
     {{BlockFamily::kConfig, 80}, 2},   // audio variometer
     {{BlockFamily::kConfig, 90}, 1},   // sound mixer
@@ -25,6 +26,9 @@ constexpr KeptBlock kKept[] = {
     {{BlockFamily::kCamera, 2}, 8},    // tilt axis
     {{BlockFamily::kCamera, 3}, 8},    // roll axis
     {{BlockFamily::kCamera, 4}, 10},   // camera mount status, five big-endian words
+    // Take-off and landing; the current model's reverse flags and gains.
+    {{BlockFamily::kAtol, 0}, 12},
+    {{BlockFamily::kBoardConfig, 0}, 6},
 };
 
 static_assert(std::size(kKept) == TConfigMemory::kBlockCount);
@@ -33,7 +37,10 @@ static_assert(std::size(kKept) == TConfigMemory::kBlockCount);
 
 std::string BlockKeyText(BlockKey key) {
     std::string text = std::to_string(static_cast<int>(key.family));
-    if (key.family != BlockFamily::kAtol) text += "/" + std::to_string(key.id);
+    // The take-off/landing and board configuration messages carry one block each.
+    if (key.family == BlockFamily::kConfig || key.family == BlockFamily::kCamera) {
+        text += "/" + std::to_string(key.id);
+    }
     return text;
 }
 

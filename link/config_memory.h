@@ -19,6 +19,8 @@ enum class BlockFamily : uint8_t {
     kConfig = 27,  // configuration blocks, by block id
     kCamera = 28,  // camera mount pieces, by piece number
     kAtol = 43,    // the take-off and landing block (id 0)
+    // The main window's board configuration block (id 0).
+    kBoardConfig = 24,
 };
 
 struct BlockKey {
@@ -33,7 +35,7 @@ std::string BlockKeyText(BlockKey key);
 class TConfigMemory {
 public:
     static constexpr size_t kMaxBlockSize = 86;  // room for the largest block (the custom airframe)
-    static constexpr size_t kBlockCount = 12;    // blocks kept
+    static constexpr size_t kBlockCount = 15;    // blocks kept
 
     // The layout size of a kept block; 0 for a block the link does not keep.
     static size_t Size(BlockKey key);

@@ -1,5 +1,6 @@
 #include "link/dispatcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -64,9 +65,12 @@ void RouteConfigBlock(TLinkState& link, LinkEvents& events, std::span<const uint
             }
             break;
         }
-        case block::kAirframe:
-        case block::kAirframeTrims:
+        case block::kAirframeTrims: {
+            // The trims are a part of the kept airframe record.
+            auto record = link.config.Edit({BlockFamily::kConfig, block::kAirframe});
+            std::copy_n(q.begin(), need, record.begin() + block::kAirframeTrimsOffset);
             break;
+        }
         default:
             // The kept blocks are stored; unknown block ids are ignored.
             if (!link.config.Store({BlockFamily::kConfig, id}, q)) return;
@@ -121,7 +125,6 @@ size_t FixedConfigBlockSize(uint8_t block_id) {
     switch (block_id) {
         case block::kNavTarget:
         case block::kHome: return 8;
-        case block::kAirframe: return 86;
         case block::kAirframeTrims: return 8;
         case block::kRawSensors: return 18;
         default: return TConfigMemory::Size({BlockFamily::kConfig, block_id});
@@ -236,7 +239,10 @@ void DispatchMessage(TLinkState& link, LinkEvents& events, uint8_t type_byte,
             events.OnTelemetry(type);
             return;
         case msg::kOpenTerminal: events.OnOpenTerminal(); return;
-        case msg::kBoardConfig: events.OnBoardConfig(p.first(need)); return;
+        case msg::kBoardConfig:
+            link.config.Store({BlockFamily::kBoardConfig, 0}, p);
+            events.OnBoardConfig(p.first(need));
+            return;
         case msg::kConfigBlock: RouteConfigBlock(link, events, p); return;
         case msg::kCameraPiece: RouteCameraPiece(link, events, p); return;
         case msg::kMissionItem: events.OnMissionItem(p.first(need)); return;
@@ -244,7 +250,10 @@ void DispatchMessage(TLinkState& link, LinkEvents& events, uint8_t type_byte,
         case msg::kCurrentModel: events.OnCurrentModel(p.first(need)); return;
         case msg::kLedSequence: events.OnLedSequence(p); return;
         case msg::kModelNames: events.OnModelNames(p.first(need)); return;
-        case msg::kAtolBlock: events.OnAtolBlock(p.first(need)); return;
+        case msg::kAtolBlock:
+            link.config.Store({BlockFamily::kAtol, 0}, p);
+            events.OnAtolBlock(p.first(need));
+            return;
         case msg::kDebugValues: events.OnDebugValues(p); return;
         case msg::kDebugSettings: events.OnDebugSettings(p.first(need)); return;
         case msg::kTerminalText: events.OnTerminalText(p); return;

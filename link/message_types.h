@@ -3,6 +3,7 @@
 // directions; bit 7 of a type byte sent by the station asks the board to
 // report that type, and received types are taken modulo 128.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace sky::msg {
@@ -97,7 +98,8 @@ constexpr uint8_t kTrackerPositions = 11;
 constexpr uint8_t kNavTarget = 50;
 constexpr uint8_t kHome = 51;
 constexpr uint8_t kAirframe = 60;
-constexpr uint8_t kAirframeTrims = 69;
+constexpr uint8_t kAirframeTrims = 69;        // the eight trims of block 60 alone
+constexpr size_t kAirframeTrimsOffset = 12;   // where they sit in block 60
 constexpr uint8_t kOsdDisplay = 70;
 constexpr uint8_t kCameraOut = 75;
 constexpr uint8_t kCameraIn = 76;

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include "console/board_config_group.h"
 #include "console/firmware_group.h"
 #include "console/flightgear_group.h"
 #include "console/joystick_group.h"
@@ -74,7 +75,11 @@ Station::Station(StationServices services, QObject* parent)
         view_slots.MarkArrived(layer, t);
     });
     form1_->windows().Replace(StationWindow::MissionControl, mission_);
-    config_ = new TForm3(link_, TConfigDialogs{}, form1_.get());
+    TBoardConfigHooks board_config;
+    board_config.take_controls = [this] { return form1_->board_config->TakeControls(); };
+    board_config.show_block = [this] { form1_->board_config->ShowBlock(); };
+    board_config.write = [this] { form1_->board_config->Button3Click(); };
+    config_ = new TForm3(link_, TConfigDialogs{}, std::move(board_config), form1_.get());
     form1_->windows().Replace(StationWindow::AutopilotConfig, config_, [this] { config_->Open(); });
     form1_->windows().Replace(StationWindow::Recorder, new TForm7(recorder_, form1_.get()));
     raw_sensors_ = new TForm6(link_, form1_.get());
@@ -245,6 +250,7 @@ void Station::OnConfigBlock(uint8_t block_id, Payload q) {
 }
 
 void Station::OnCameraPiece(uint8_t piece, Payload bytes) { config_->OnCameraPiece(piece, bytes); }
+void Station::OnAtolBlock(Payload block) { config_->OnAtolBlock(block); }
 
 void Station::OnOsdPiece(Payload piece) { osd_capture_->OnOsdPiece(piece); }
 void Station::OnDebugValues(Payload values) { debug_->OnDebugValues(values); }

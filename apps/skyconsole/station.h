@@ -102,6 +102,7 @@ private:
     void OnBootloaderStep(Payload p) override;
     void OnConfigBlock(uint8_t block_id, Payload q) override;
     void OnCameraPiece(uint8_t piece, Payload bytes) override;
+    void OnAtolBlock(Payload block) override;
     void OnMissionItem(Payload item) override;
     void OnCurrentModel(Payload model) override;
     void OnModelNames(Payload names) override;

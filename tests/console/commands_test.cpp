@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <functional>
 
+#include "console/board_config_group.h"
 #include "console_fixture.h"
 #include "link/board_codes.h"
 
@@ -153,6 +154,37 @@ TEST_F(Commands, WriteWithANonNumberSendsNothingAndSaysWhy) {
     EXPECT_TRUE(port.bytes.empty());
     ASSERT_EQ(dialogs.errors.size(), 1u);
     EXPECT_EQ(dialogs.errors[0], "'fast' is not a valid floating point value");
+}
+
+TEST_F(Commands, TheGroupShowsAndFillsTheBlockTheLinkKeeps) {
+    const BlockKey key{BlockFamily::kBoardConfig, 0};
+    const auto kept = [&] {
+        const auto bytes = link.config.Get(key);
+        return Bytes(bytes.begin(), bytes.end());
+    };
+    Receive(24, {0x08, 150, 29, 100, 1, 57});
+    EXPECT_EQ(kept(), (Bytes{0x08, 150, 29, 100, 1, 57}));
+    Find<QLineEdit>("Edit5")->setText("0.3");
+    EXPECT_TRUE(form.board_config->TakeControls());
+    EXPECT_EQ(kept(), (Bytes{0x08, 150, 29, 100, 1, 30}));
+    EXPECT_TRUE(port.bytes.empty());
+
+    Find<QLineEdit>("Edit1")->setText("x");
+    EXPECT_FALSE(form.board_config->TakeControls());
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+    Click("Button3");
+    EXPECT_TRUE(port.bytes.empty());
+    EXPECT_EQ(kept(), (Bytes{0x08, 150, 29, 100, 1, 30}));
+
+    // An airframe file puts its block in the link; the group shows it.
+    const Bytes loaded = {0x03, 2, 10, 20, 30, 40};
+    std::copy(loaded.begin(), loaded.end(), link.config.Edit(key).begin());
+    form.board_config->ShowBlock();
+    EXPECT_TRUE(Find<QCheckBox>("CheckBox2")->isChecked());
+    EXPECT_FALSE(Find<QCheckBox>("CheckBox3")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>("Edit1")->text(), "0.02");
+    Click("Button3");
+    EXPECT_EQ(port.Take(), Frames({{24, {0x03, 2, 10, 20, 30, 40}}}));
 }
 
 TEST_F(Commands, RateSettingsInPollOrder) {

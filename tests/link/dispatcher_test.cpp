@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,36 @@ TEST_F(Dispatch, TrackerBlockArmsTheEchoGuard) {
     Receive(27, Bytes{10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     EXPECT_EQ(link.flags.ConfigEchoGuard, 3);
     EXPECT_EQ(events.calls, (std::vector<std::string>{"block10:11", "guard:0"}));
+}
+
+TEST_F(Dispatch, KeepsBoardConfigurationAirframeAndTakeOffLandingBlocks) {
+    const auto kept = [this](BlockFamily family, uint8_t id) {
+        const auto bytes = link.config.Get({family, id});
+        return Bytes(bytes.begin(), bytes.end());
+    };
+    Receive(24, {9, 150, 29, 100, 1, 0, 0xEE});
+    EXPECT_EQ(kept(BlockFamily::kBoardConfig, 0), (Bytes{9, 150, 29, 100, 1, 0}));
+    Bytes atol(12);
+    std::iota(atol.begin(), atol.end(), uint8_t{1});
+    Receive(43, atol);
+    EXPECT_EQ(kept(BlockFamily::kAtol, 0), atol);
+
+    Bytes airframe(87);
+    std::iota(airframe.begin(), airframe.end(), uint8_t{60});  // block id 60, then 86 bytes
+    Receive(27, airframe);
+    const Bytes record(airframe.begin() + 1, airframe.end());
+    EXPECT_EQ(kept(BlockFamily::kConfig, 60), record);
+    // Block 69 replaces the record's trims, bytes 12..19, and nothing else.
+    Receive(27, {69, 0x81, 2, 3, 4, 5, 6, 7, 0x7F});
+    Bytes trimmed = record;
+    const Bytes trims = {0x81, 2, 3, 4, 5, 6, 7, 0x7F};
+    std::copy(trims.begin(), trims.end(), trimmed.begin() + 12);
+    EXPECT_EQ(kept(BlockFamily::kConfig, 60), trimmed);
+    EXPECT_EQ(events.calls,
+              (std::vector<std::string>{"board:6", "atol:12", "block60:86", "block69:8"}));
+
+    Receive(27, {69, 1, 2, 3});  // short: the record stays
+    EXPECT_EQ(kept(BlockFamily::kConfig, 60), trimmed);
 }
 
 TEST_F(Dispatch, UnknownIdsAndIdleBootloaderChangeNothing) {
