@@ -11,6 +11,7 @@
 #include "config/airframe_tab.h"
 #include "config/atol_tab.h"
 #include "config/config_tab.h"
+#include "config/hosted_tab.h"
 #include "config/osd_sound_tab.h"
 #include "config/ptr_tab.h"
 #include "config/tform3_backup.h"
@@ -24,7 +25,6 @@ class QTabWidget;
 namespace sky::console {
 
 class GeneralTab;
-class HostedTab;
 
 class TForm3 : public QWidget {
     Q_OBJECT
