@@ -65,6 +65,7 @@ TEST(TabsStation, BoardBlocksFillTheTabsAndWrittenValuesReadBack) {
     services.list_ports = [] { return QStringList{kSimPortName}; };
     services.show_message = [](const QString&) {};
     services.store_path = folder.filePath("tq_data").toStdString();
+    services.sim_rx_port = 0;  // any free port: tests run side by side
     services.log_folder = folder.path().toStdString();
     services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
     Station station(std::move(services));

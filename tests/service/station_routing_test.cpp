@@ -28,6 +28,7 @@ protected:
         services.list_ports = [] { return QStringList(); };
         services.show_message = [](const QString&) {};
         services.store_path = folder.File("tq_data");
+        services.sim_rx_port = 0;  // any free port: tests run side by side
         services.log_folder = folder.path().string();
         return services;
     }

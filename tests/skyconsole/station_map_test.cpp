@@ -86,6 +86,7 @@ protected:
         services.list_ports = [] { return QStringList{"SIM"}; };
         services.show_message = [this](const QString& text) { messages.append(text); };
         services.store_path = path;
+        services.sim_rx_port = 0;  // any free port: tests run side by side
         services.log_folder = folder.path().toStdString();
         services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
         station = std::make_unique<Station>(std::move(services));

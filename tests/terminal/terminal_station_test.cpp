@@ -44,6 +44,7 @@ protected:
         services.list_ports = [] { return QStringList{kSimPortName}; };
         services.show_message = [this](const QString& text) { messages << text; };
         services.store_path = folder.filePath("tq_data").toStdString();
+        services.sim_rx_port = 0;  // any free port: tests run side by side
         services.log_folder = folder.path().toStdString();
         services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
         station = std::make_unique<Station>(std::move(services));
