@@ -10,9 +10,8 @@
 #include <QTemporaryDir>
 
 #include "apps/skyconsole/station.h"
-#include "boardsim/sim_port.h"
 #include "config/general_tab.h"
-#include "platform/port_discovery.h"
+#include "tests/skyconsole/sim_station.h"
 #include "tests/support/pty_pair.h"
 
 namespace sky::console {
@@ -20,21 +19,9 @@ namespace {
 
 TEST(ConfigStation, ButtonOpensTheWindowFilledFromTheBoard) {
     QTemporaryDir folder;
-    StationServices services;
-    services.open_port = [](const QString& name) -> std::unique_ptr<LinkPort> {
-        if (name != kSimPortName) return nullptr;
-        return std::make_unique<SimPort>();
-    };
-    services.list_ports = [] { return QStringList{kSimPortName}; };
-    services.show_message = [](const QString&) {};
-    services.store_path = folder.filePath("tq_data").toStdString();
-    services.sim_rx_port = 0;  // any free port: tests run side by side
-    services.log_folder = folder.path().toStdString();
-    services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
-    Station station(std::move(services));
+    Station station(SimStationServices(folder));
     station.Start();
-    station.link_group().Button1->click();
-    ASSERT_TRUE(test::ProcessUntil([&] { return station.link().flags.version_ok; }));
+    ASSERT_TRUE(ConnectToSim(station));
 
     TForm3& window = station.config_window();
     EXPECT_EQ(station.main_window().windows().Get(StationWindow::AutopilotConfig), &window);
