@@ -1,6 +1,5 @@
 #include "terminal/osd_capture_window.h"
 
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFileDialog>
@@ -8,10 +7,10 @@
 #include <QMessageBox>
 #include <QPainter>
 
-#include "base/file_io.h"
 #include "console/board_commands.h"
 #include "link/message_types.h"
 #include "platform/centre_on_parent.h"
+#include "platform/png_file.h"
 
 namespace sky::console {
 namespace {
@@ -91,17 +90,8 @@ bool TForm11::SavePicture(const QString& path, QString* error) const {
         *error = QStringLiteral("No picture has arrived yet.");
         return false;
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image_.save(&buffer, "PNG")) {
-        *error = QStringLiteral("The picture could not be encoded as PNG.");
-        return false;
-    }
     std::string reason;
-    const auto* data = reinterpret_cast<const uint8_t*>(png.constData());
-    if (!WriteFileAtomically(path.toStdString(), {data, static_cast<size_t>(png.size())},
-                             &reason)) {
+    if (!SavePngFile(image_, path.toStdString(), &reason)) {
         *error =
             QStringLiteral("%1 could not be written: %2").arg(path, QString::fromStdString(reason));
         return false;

@@ -1,9 +1,8 @@
 #include "tracecaster/plot_png.h"
 
-#include <QBuffer>
 #include <QPainter>
 
-#include "base/file_io.h"
+#include "platform/png_file.h"
 
 namespace sky::trace {
 
@@ -16,15 +15,7 @@ QImage RenderPlot(std::span<const PlotSeries> series, const PlotView& view, QSiz
 }
 
 bool SavePng(const QImage& image, const std::filesystem::path& path, std::string& error) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        error = "Cannot make the PNG image";
-        return false;
-    }
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    return WriteFileAtomically(path.string(), {data, static_cast<size_t>(bytes.size())}, &error);
+    return SavePngFile(image, path.string(), &error);
 }
 
 bool WriteCliPlot(const CliOptions& options, const FlightValues& flight, std::string& error) {
