@@ -6,8 +6,11 @@
 // the slot's composite from an earlier redraw is drawn again.
 
 #include <QImage>
+#include <QThreadPool>
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "mission/view_slots.h"
 #include "store/tile_cache.h"
@@ -24,29 +27,41 @@ public:
     // ComposeView onto the canvas for this centre pixel and zoom.
     void ComposeView(QImage& canvas, TPixel centre, int zoom, const TileRequest& request);
 
-    // The "No data" tile shown in place of a missing satellite tile.
-    const QImage& no_data_tile() const { return no_data_; }
-
 private:
+    // A slot's pictures keep their buffers from one tile to the next: a
+    // picture of the same size and format is decoded into the memory it
+    // already has, so a cold redraw allocates next to nothing.
     struct SlotPictures {
-        QImage satellite;  // the decoded tile or the "No data" tile
-        QImage overlay;    // the decoded overlay while it is loaded
-        QImage composite;  // satellite with the overlay over it: what is drawn
-        bool satellite_changed = true;
+        QImage satellite;     // the decoded satellite tile
+        bool no_data = true;  // the "No data" tile shows instead of it
+        QImage overlay_file;  // the overlay as its file holds it
+        QImage overlay;       // the overlay, premultiplied, while it is loaded
+        QImage composite;     // satellite with the overlay over it: what is drawn
+    };
+    // One layer of a slot as this redraw found it: its state and, when it
+    // reloads and is cached, the stored bytes (empty when not cached).
+    struct LayerWork {
+        uint8_t state = slot_state::kLoaded;
+        std::vector<uint8_t> bytes;
+    };
+    struct SlotWork {
+        int slot = 0;
+        LayerWork satellite;
+        LayerWork overlay;
     };
 
-    void ComposeSatellite(const TViewTile& v, const TileRequest& request);
-    void ComposeOverlay(const TViewTile& v, const TileRequest& request);
-    struct CachedTile {
-        bool cached = false;
-        QImage image;  // null when not cached or not a picture
-    };
-    CachedTile LoadTile(TileLayer layer, TileAddress t);
+    LayerWork BeginLayer(const TViewTile& v, TileLayer layer,
+                         std::vector<std::pair<TileLayer, TileAddress>>& missing);
+    void UpdatePictures(const SlotWork& work);
+    void Compose(SlotPictures& pictures) const;
 
     TileCache& cache_;
     TViewSlots& slots_;
     std::array<SlotPictures, kViewSlots> pictures_;
     QImage no_data_;
+    // Decodes the tiles of the slots that reload side by side: decoding is
+    // most of a redraw after the view moves to new tiles.
+    QThreadPool decoders_;
 };
 
 }  // namespace sky::console

@@ -140,6 +140,45 @@ TEST_F(MapPanelTest, SlotComposedFromAJpegAndATransparentPngInTheCache) {
     EXPECT_TRUE(tiles.downloader.Idle());
 }
 
+// The nine slots are decoded side by side, each into the memory of the
+// picture it showed before: every slot must show its own tile, and a new
+// tile must replace the old one whether or not an overlay comes with it.
+TEST_F(MapPanelTest, EverySlotShowsItsOwnTileAndNewTilesReplaceOldOnes) {
+    const TileAddress t = CentreTile();
+    const auto colour = [](int round, int k) {
+        return QColor(30 + 20 * k, 220 - 20 * k, round == 0 ? 60 : 180);
+    };
+    const auto tile = [&](int k) { return TileAddress{t.x + k / 3 - 1, t.y + k % 3 - 1, t.z}; };
+    // A point of slot k's tile in view, left of its overlay's opaque half.
+    const auto point = [](int k) {
+        const auto local = [](int d) { return 196 + 256 * d + (d < 0 ? 100 : 30); };
+        return QPoint(local(k / 3 - 1), local(k % 3 - 1));
+    };
+    const auto store = [&](int round, bool overlays) {
+        tiles.cache.DeleteAllTiles();
+        for (int k = 0; k < kViewSlots; ++k) {
+            QImage image(256, 256, QImage::Format_RGB32);
+            image.fill(colour(round, k));
+            ASSERT_TRUE(
+                tiles.cache.StoreTile(TileLayer::kSatellite, tile(k), Encoded(image, "JPEG")));
+            if (overlays) Store(TileLayer::kOverlay, tile(k));
+        }
+        panel->view_slots().ReloadAll();
+        panel->RedrawMap();
+    };
+    for (const auto& [round, overlays] : {std::pair{0, true}, {1, false}, {0, true}}) {
+        store(round, overlays);
+        for (int k = 0; k < kViewSlots; ++k) {
+            const QPoint at = point(k);
+            EXPECT_TRUE(Near(At(at.x(), at.y()), colour(round, k), 4))
+                << "slot " << k << " round " << round;
+        }
+        // The centre tile's opaque overlay half.
+        EXPECT_EQ(Near(At(400, 200), kOverlay), overlays) << round;
+        EXPECT_EQ(Near(At(400, 200), colour(round, 4), 4), !overlays) << round;
+    }
+}
+
 TEST_F(MapPanelTest, CachedBytesThatAreNoPictureShowNoDataAndAreNotFetchedAgain) {
     const TileAddress t = CentreTile();
     std::vector<uint8_t> broken = SatelliteJpeg();
