@@ -35,21 +35,23 @@ FlightValues ReadFlightValues(const std::filesystem::path& log_path, bool salvag
     return flight;
 }
 
-std::vector<double> ColumnSeries(std::span<const LogValues> records, size_t column) {
+LargeArray<double> ColumnSeries(std::span<const LogValues> records, size_t column) {
     return std::move(ColumnSeries(records, std::span(&column, 1)).front());
 }
 
-std::vector<std::vector<double>> ColumnSeries(std::span<const LogValues> records,
-                                              std::span<const size_t> columns) {
-    std::vector<std::vector<double>> series(columns.size(), std::vector<double>(records.size()));
+std::vector<LargeArray<double>> ColumnSeries(std::span<const LogValues> records,
+                                             std::span<const size_t> columns) {
+    // Each value is written once: the series are reserved, not filled first.
+    std::vector<LargeArray<double>> series(columns.size());
+    for (LargeArray<double>& s : series) s.reserve(records.size());
     // A block of records stays in the cache while every column takes its values.
     constexpr size_t kBlock = 1024;
     for (size_t begin = 0; begin < records.size(); begin += kBlock) {
         const size_t end = std::min(records.size(), begin + kBlock);
         for (size_t k = 0; k < columns.size(); ++k) {
             const auto value = Columns()[columns[k]].value;
-            double* out = series[k].data();
-            for (size_t i = begin; i < end; ++i) out[i] = value(records[i]);
+            LargeArray<double>& out = series[k];
+            for (size_t i = begin; i < end; ++i) out.push_back(value(records[i]));
         }
     }
     return series;

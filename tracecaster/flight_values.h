@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/large_array.h"
 #include "tracecaster/convert_log.h"
 #include "tracecaster/log_walk.h"
 
@@ -15,7 +16,7 @@ namespace sky::trace {
 
 struct FlightValues {
     ConvertStatus status = ConvertStatus::finished;  // corrupt: cut short at damage
-    std::vector<LogValues> records;                  // record i's line shows records[i]
+    LargeArray<LogValues> records;                   // record i's line shows records[i]
     bool whole = true;  // false when the map stopped at damage or went around it
 };
 
@@ -28,9 +29,9 @@ FlightValues ReadFlightValues(LogReader& log, const LogMap& map,
 FlightValues ReadFlightValues(const std::filesystem::path& log_path, bool salvage);
 
 // Column `column` of Columns() at every record.
-std::vector<double> ColumnSeries(std::span<const LogValues> records, size_t column);
+LargeArray<double> ColumnSeries(std::span<const LogValues> records, size_t column);
 // The same for several columns in one pass over the records.
-std::vector<std::vector<double>> ColumnSeries(std::span<const LogValues> records,
-                                              std::span<const size_t> columns);
+std::vector<LargeArray<double>> ColumnSeries(std::span<const LogValues> records,
+                                             std::span<const size_t> columns);
 
 }  // namespace sky::trace

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "base/large_array.h"
+
 class QPainter;
 
 namespace sky::trace {
@@ -19,7 +21,7 @@ namespace sky::trace {
 // One plotted column: its index in Columns() and its value at every record.
 struct PlotSeries {
     size_t column;
-    std::vector<double> values;
+    LargeArray<double> values;
 };
 
 // The time span shown, in seconds, and where the cursor reads the values.

@@ -49,7 +49,7 @@ TEST(FlightValues, SeriesOfTheFixtureEqualItsCsvColumns) {
     for (size_t k = 1; k < header.size(); ++k) {
         const std::optional<size_t> column = FindColumn(header[k]);
         ASSERT_TRUE(column) << header[k];
-        const std::vector<double> series = ColumnSeries(flight.records, *column);
+        const LargeArray<double> series = ColumnSeries(flight.records, *column);
         ASSERT_EQ(series.size(), rows.size());
         for (size_t r = 0; r < rows.size(); ++r) {
             EXPECT_EQ(FormatA(RecordTime(static_cast<int32_t>(r))), rows[r][0]);
