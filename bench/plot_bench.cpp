@@ -61,7 +61,7 @@ void BM_RedrawFourSeries(benchmark::State& state) {
     const QRect probe(0, 0, 4000, 800);
     const int extra = probe.width() - sky::trace::PlotArea(probe, series.size()).width();
     QImage image(kPlotWidth + extra, 800, QImage::Format_ARGB32_Premultiplied);
-    sky::trace::PlotView view = sky::trace::WholeFlight(series);
+    sky::trace::PlotView view = sky::trace::WholeFlight(flight.records.size());
     view.cursor = view.end / 3;
     for (auto _ : state) {
         QPainter painter(&image);

@@ -24,8 +24,8 @@ bool WriteCliPlot(const CliOptions& options, const FlightValues& flight, std::st
     for (size_t k = 0; k < values.size(); ++k) {
         series.push_back({options.plot_columns[k], std::move(values[k])});
     }
-    const QImage image =
-        RenderPlot(series, WholeFlight(series), QSize(options.width, options.height));
+    const QImage image = RenderPlot(series, WholeFlight(flight.records.size()),
+                                    QSize(options.width, options.height));
     return SavePng(image, options.png, error);
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "flightlog/log_format.h"
+#include "tracecaster/axis_ticks.h"
 #include "tracecaster/log_columns.h"
 #include "tracecaster/min_max.h"
 
@@ -95,16 +96,15 @@ void DrawTimeAxis(QPainter& p, const QRect& area, const PlotView& view) {
     }
 }
 
-void DrawValueAxis(QPainter& p, const QRect& area, int x, const ValueRange& r, const QColor& colour,
-                   std::string_view name) {
+void DrawValueAxis(QPainter& p, const QRect& area, int x, const AxisTicks& ticks,
+                   const QColor& colour, std::string_view name) {
     p.setPen(colour);
     p.drawLine(x, area.top(), x, area.bottom());
-    for (int k = 0; k <= kValueTicks; ++k) {
-        const int y = area.bottom() - area.height() * k / kValueTicks;
+    for (int k = 0; k <= ticks.intervals; ++k) {
+        const int y = area.bottom() - area.height() * k / ticks.intervals;
         p.drawLine(x - 3, y, x, y);
         const QRect text(x - kAxisWidth + 2, y - 8, kAxisWidth - 7, 16);
-        p.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
-                   ValueLabel(r.min + (r.max - r.min) * k / kValueTicks));
+        p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, ValueLabel(ticks.at(k)));
     }
     p.drawText(QRect(x - kAxisWidth + 2, area.top() - kNameHeight - 8, kAxisWidth - 4, kNameHeight),
                Qt::AlignRight | Qt::AlignBottom, QString::fromUtf8(name.data(), name.size()));
@@ -156,9 +156,7 @@ double XAt(const QRect& area, const PlotView& view, double seconds) {
     return area.left() + (seconds - view.start) * area.width() / (view.end - view.start);
 }
 
-PlotView WholeFlight(std::span<const PlotSeries> series) {
-    size_t records = 0;
-    for (const PlotSeries& s : series) records = std::max(records, s.values.size());
+PlotView WholeFlight(size_t records) {
     return {0, std::max(1.0, RecordTime(static_cast<int32_t>(records > 0 ? records - 1 : 0))),
             std::nullopt};
 }
@@ -187,13 +185,14 @@ void DrawPlot(QPainter& p, const QRect& bounds, std::span<const PlotSeries> seri
         ValueRange range{};
         QPolygonF points = CurvePoints(series[n], view, area, range);
         range = Padded(range);
-        // Values to pixels: the top of the area is the range's maximum.
-        const double y_scale = area.height() / (range.max - range.min);
+        const AxisTicks ticks = NiceTicks(range.min, range.max, kValueTicks);
+        // Values to pixels: the axis runs from the lowest tick to the highest.
+        const double y_scale = area.height() / (ticks.last() - ticks.first);
         for (QPointF& point : points) {
-            point.setY(area.bottom() - (point.y() - range.min) * y_scale);
+            point.setY(area.bottom() - (point.y() - ticks.first) * y_scale);
         }
         const QColor colour = SeriesColour(n);
-        DrawValueAxis(p, area, area.left() - kMargin - kAxisWidth * static_cast<int>(n), range,
+        DrawValueAxis(p, area, area.left() - kMargin - kAxisWidth * static_cast<int>(n), ticks,
                       colour, Columns()[series[n].column].name);
         p.save();
         p.setClipRect(area);

@@ -31,8 +31,9 @@ struct PlotView {
     std::optional<double> cursor;
 };
 
-// The whole flight of `series`, or one second when it is shorter.
-PlotView WholeFlight(std::span<const PlotSeries> series);
+// A flight of `records` records from start to end, or one second when it is
+// shorter.
+PlotView WholeFlight(size_t records);
 
 // Where the curves go inside `bounds`: room is left for a value axis per
 // series on the left and the time axis below.

@@ -31,17 +31,14 @@ PlotCanvas::PlotCanvas(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::CrossCursor);
 }
 
+void PlotCanvas::SetFlight(size_t records) {
+    whole_ = view_ = WholeFlight(records);
+    update();
+}
+
 void PlotCanvas::SetSeries(std::vector<PlotSeries> series) {
+    // A new choice of columns keeps the time span shown.
     series_ = std::move(series);
-    // A new choice of columns keeps the time span shown; the first one shows
-    // the whole flight.
-    if (series_.empty()) {
-        update();
-        return;
-    }
-    const PlotView whole = WholeFlight(series_);
-    if (whole.start != whole_.start || whole.end != whole_.end) view_ = whole;
-    whole_ = whole;
     update();
 }
 
@@ -132,6 +129,7 @@ PlotWindow::PlotWindow(FlightValues flight, const QString& title, QWidget* paren
     ColumnList->expandAll();
     Canvas = new PlotCanvas(this);
     Canvas->setObjectName("Canvas");
+    Canvas->SetFlight(flight_.records.size());
     SaveButton = new QPushButton("Save plot as PNG\u2026", this);
     SaveButton->setObjectName("SaveButton");
     Status = new QLabel(this);

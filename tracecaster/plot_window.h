@@ -26,6 +26,8 @@ class PlotCanvas : public QWidget {
 public:
     explicit PlotCanvas(QWidget* parent = nullptr);
 
+    // The flight's length: the time axis spans it before any column is chosen.
+    void SetFlight(size_t records);
     void SetSeries(std::vector<PlotSeries> series);
     const std::vector<PlotSeries>& series() const { return series_; }
     const PlotView& view() const { return view_; }

@@ -53,6 +53,20 @@ TEST_F(PlotWindowTest, ColumnsAreListedInTheFilterGroups) {
     EXPECT_EQ(plot.ColumnList->topLevelItem(6)->child(0)->text(0), "Vbat1");
 }
 
+// The time axis spans the flight before any column is chosen, and choosing
+// columns keeps a zoomed span.
+TEST(PlotCanvasTest, TheTimeAxisSpansTheFlightBeforeAnyColumnIsChosen) {
+    PlotCanvas canvas;
+    canvas.resize(1000, 500);
+    canvas.SetFlight(36000);  // an hour
+    EXPECT_EQ(canvas.view().start, 0);
+    EXPECT_DOUBLE_EQ(canvas.view().end, 3599.9);
+    canvas.SetView({600, 1200, std::nullopt});
+    canvas.SetSeries({PlotSeries{0, LargeArray<double>(36000, 1.0)}});
+    EXPECT_EQ(canvas.view().start, 600);
+    EXPECT_EQ(canvas.view().end, 1200);
+}
+
 TEST_F(PlotWindowTest, CursorReadsEveryShownValueAndTheMouseZoomsAndPans) {
     PlotWindow& plot = OpenPlot();
     plot.ShowColumn("roll", true);
