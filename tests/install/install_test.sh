@@ -72,13 +72,14 @@ home=$work/home start=$work/start
 mkdir -p "$home/runtime" "$start"
 chmod 700 "$home/runtime"
 find "$stage" | sort >"$work/stage.before"
-run_as_user() {
-  (cd "$start" && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME="$home" \
-    XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=offscreen SDL_JOYSTICK_DRIVER=dummy \
-    SDL_AUDIODRIVER=dummy "$@")
-}
+user_env=(env -C "$start" -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME="$home"
+  XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=offscreen SDL_JOYSTICK_DRIVER=dummy
+  SDL_AUDIODRIVER=dummy)
+run_as_user() { "${user_env[@]}" "$@"; }
 data=$home/.local/share/skystation
-run_as_user "$prefix/bin/skyconsole" >"$work/skyconsole.out" 2>&1 &
+# Started as one simple command, so that $! is the station itself (env runs
+# it in its own place) and the kill below stops it.
+"${user_env[@]}" "$prefix/bin/skyconsole" >"$work/skyconsole.out" 2>&1 &
 station_pid=$!
 # The station opens its settings file when its window is first shown; it is
 # stopped once the file is there (or the check gives up after two minutes).
