@@ -69,15 +69,7 @@ protected:
     PacedSenderTest() { builder.SetPort(&port); }
 
     // The text bytes of each packet, checking every one is type 56.
-    std::vector<std::string> SentTexts() {
-        std::vector<std::string> out;
-        for (const Bytes& p : port.packets) {
-            EXPECT_EQ(p.at(0), msg::kTerminalInput);
-            out.emplace_back(p.begin() + 1, p.end());
-        }
-        port.packets.clear();
-        return out;
-    }
+    std::vector<std::string> SentTexts() { return port.TakeTexts(msg::kTerminalInput); }
     void Tick() {
         tick = true;
         sender.Step(tick);

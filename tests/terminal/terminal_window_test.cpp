@@ -30,15 +30,7 @@ protected:
     }
 
     // The text of every packet sent, checking each is type 56.
-    std::vector<std::string> Sent() {
-        std::vector<std::string> out;
-        for (const Bytes& p : port.packets) {
-            EXPECT_EQ(p.at(0), msg::kTerminalInput);
-            out.emplace_back(p.begin() + 1, p.end());
-        }
-        port.packets.clear();
-        return out;
-    }
+    std::vector<std::string> Sent() { return port.TakeTexts(msg::kTerminalInput); }
     // Ticks until the sender has nothing left.
     void TickUntilDone() {
         for (int i = 0; i < 5000 && sender.busy(); ++i) {
