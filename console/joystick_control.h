@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "console/joystick_source.h"
 #include "link/packet_builder.h"
+#include "platform/joystick_source.h"
 
 namespace sky::console {
 
