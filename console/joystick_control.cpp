@@ -76,8 +76,7 @@ std::optional<int> JoystickPollInterval(int rate_index) {
     return kIntervals[rate_index];
 }
 
-TJoystickTick TJoystickPoller::Tick(JoystickSource& source, int joystick_index,
-                                    const TJoystickSettings& settings, bool enabled, bool connected,
+TJoystickTick TJoystickPoller::Tick(JoystickSource& source, const TJoystickPoll& poll,
                                     TPacketBuilder& builder) {
     TJoystickTick tick;
     if (!joystick_found_) {
@@ -88,20 +87,37 @@ TJoystickTick TJoystickPoller::Tick(JoystickSource& source, int joystick_index,
         }
         return tick;
     }
+    const int index = std::max(poll.joystick_index, 0);
     TJoyPosition position;
-    if (source.Read(std::max(joystick_index, 0), position)) last_ = position;
-    const TJoystickFrame frame = ShapeJoystick(last_, settings);
+    if (source.Read(index, position)) {
+        last_ = position;
+        last_read_ms_ = poll.now_ms;
+        last_index_ = index;
+    }
+    // Channel values no stick produced would fly the aircraft: without a
+    // fresh reading nothing goes to the board.
+    if (!Fresh(poll)) {
+        tick.status = joystick::kNotAnswering;
+        return tick;
+    }
+    const TJoystickFrame frame = ShapeJoystick(last_, poll.settings);
     tick.frame = frame;
-    if (!enabled) {
+    if (!poll.enabled) {
         tick.status = joystick::kDetected;
         return tick;
     }
     tick.status = joystick::kActive;
-    if (connected) {
+    if (poll.connected) {
         SendJoystick(builder, frame);
         tick.sent = true;
     }
     return tick;
+}
+
+bool TJoystickPoller::Fresh(const TJoystickPoll& poll) const {
+    if (!last_read_ms_ || last_index_ != std::max(poll.joystick_index, 0)) return false;
+    const int64_t limit = int64_t{kFreshIntervals} * std::max(poll.interval_ms, 1);
+    return poll.now_ms - *last_read_ms_ <= limit;
 }
 
 void TAxisRanges::Add(const TJoyPosition& p) {

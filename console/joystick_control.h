@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "console/joystick_source.h"
 #include "link/packet_builder.h"
+#include "platform/joystick_source.h"
 
 namespace sky::console {
 
@@ -17,6 +17,7 @@ namespace joystick {
 constexpr const char* kNoJoysticks = "No Joysticks";
 constexpr const char* kDetected = "Joystick detected";
 constexpr const char* kActive = "Joystick ACTIVE";
+constexpr const char* kNotAnswering = "Joystick not answering";
 constexpr int kTrimRange = 3000;  // the trim sliders run -3000..3000
 }  // namespace joystick
 
@@ -54,18 +55,35 @@ struct TJoystickTick {
     bool sent = false;
 };
 
+// What one poll works with besides the stick: the group's choices, the link
+// and the station's clock.
+struct TJoystickPoll {
+    int joystick_index = 0;  // 0 "#1", 1 "#2"
+    TJoystickSettings settings;
+    bool enabled = false;    // "Enabled": send to the board
+    bool connected = false;  // the port is open
+    int64_t now_ms = 0;
+    int interval_ms = 200;  // the poll interval
+};
+
 // The poll: waits for a first joystick, then reads the chosen one on every
-// tick. A failed read (the stick unplugged) keeps the last position.
+// tick. One failed read is bridged by the reading before it; a reading older
+// than two poll intervals (the stick unplugged, its driver stuck) is neither
+// shown nor sent, and the status says so until the stick answers again.
 class TJoystickPoller {
 public:
-    TJoystickTick Tick(JoystickSource& source, int joystick_index,
-                       const TJoystickSettings& settings, bool enabled, bool connected,
-                       TPacketBuilder& builder);
+    static constexpr int kFreshIntervals = 2;
+
+    TJoystickTick Tick(JoystickSource& source, const TJoystickPoll& poll, TPacketBuilder& builder);
     bool joystick_found() const { return joystick_found_; }
 
 private:
+    bool Fresh(const TJoystickPoll& poll) const;
+
     bool joystick_found_ = false;
     TJoyPosition last_;
+    std::optional<int64_t> last_read_ms_;  // when last_ was read
+    int last_index_ = -1;                  // the stick last_ came from
 };
 
 // The smallest and largest value each raw axis has shown, for calibrating.

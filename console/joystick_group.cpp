@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QSlider>
 #include <QTimer>
+#include <chrono>
 
 #include "console/joystick_calibration.h"
 #include "console/widget_helpers.h"
@@ -30,7 +31,11 @@ TGauge* MakeAxisBar(QWidget* parent, const char* name) {
 }  // namespace
 
 JoystickGroup::JoystickGroup(TLink& link, QWidget* parent)
-    : QGroupBox("Joystick Control", parent), link_(link) {
+    : QGroupBox("Joystick Control", parent), link_(link), now_ms_([] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      }) {
     setObjectName("GroupBox3");
     auto* grid = new QGridLayout(this);
     CheckBox6 = MakeCheckBox(this, "CheckBox6", "Enabled");
@@ -127,9 +132,14 @@ TJoystickSettings JoystickGroup::Settings() const {
 int JoystickGroup::JoystickIndex() const { return std::max(ComboBox4->currentIndex(), 0); }
 
 void JoystickGroup::Timer3Timer() {
-    const TJoystickTick tick =
-        poller_.Tick(*source_, JoystickIndex(), Settings(), CheckBox6->isChecked(),
-                     link_.flags.connected, link_.builder);
+    TJoystickPoll poll;
+    poll.joystick_index = JoystickIndex();
+    poll.settings = Settings();
+    poll.enabled = CheckBox6->isChecked();
+    poll.connected = link_.flags.connected;
+    poll.now_ms = now_ms_();
+    poll.interval_ms = Timer3->interval();
+    const TJoystickTick tick = poller_.Tick(*source_, poll, link_.builder);
     if (tick.status) jstatus->setText(QString::fromStdString(*tick.status));
     if (!tick.frame) return;
     jrollbar->SetProgress(tick.frame->roll_bar);

@@ -4,6 +4,8 @@
 // ticked, they go to the board as message 16.
 
 #include <QGroupBox>
+#include <cstdint>
+#include <functional>
 
 #include "console/joystick_control.h"
 #include "link/link.h"
@@ -30,6 +32,8 @@ public:
 
     // The system's joysticks; without a source there are none.
     void SetSource(JoystickSource* source);
+    // The clock that dates the stick's readings, in milliseconds.
+    void SetClock(std::function<int64_t()> now_ms) { now_ms_ = std::move(now_ms); }
 
     // Poll interval of the update-rate item: 500, 200, 100 or 50 ms.
     void ComboBox5Change();
@@ -73,6 +77,7 @@ private:
     NoJoysticks no_joysticks_;
     JoystickSource* source_ = &no_joysticks_;
     TJoystickPoller poller_;
+    std::function<int64_t()> now_ms_;
     JoystickCalibration* calibration_;
 };
 

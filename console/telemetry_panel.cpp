@@ -40,7 +40,7 @@ TelemetryPanel::TelemetryPanel(TLink& link, QWidget* horizon_view, QWidget* pare
     channels->addWidget(BuildChannels("Radio IN", "rci", rci, RCrate));
     channels->addWidget(BuildChannels("Servo OUT", "rco", rco, Servorate));
     layout->addLayout(channels);
-    ShowArmState(false);
+    ShowArmState(false, false);
 }
 
 QWidget* TelemetryPanel::BuildAttitude(QWidget* horizon_view) {
@@ -79,6 +79,7 @@ QWidget* TelemetryPanel::BuildAttitude(QWidget* horizon_view) {
     big.setBold(true);
     Label37->setFont(big);
     Label37->setCursor(Qt::PointingHandCursor);
+    Label37->setAlignment(Qt::AlignCenter);
     PopupMenu1 = new QMenu(box);
     PopupMenu1->setObjectName("PopupMenu1");
     DISARM1 = PopupMenu1->addAction("DISARM", this, [this] { DISARM1Click(); });
@@ -86,6 +87,15 @@ QWidget* TelemetryPanel::BuildAttitude(QWidget* horizon_view) {
     ARM1 = PopupMenu1->addAction("ARM", this, [this] { ARM1Click(); });
     ARM1->setObjectName("ARM1");
     Label37->on_click = [this](const QPoint& at) { PopupMenu1->popup(at); };
+    // Room for the longest state, so a change of state never moves the window's controls.
+    QSize room;
+    for (bool armed : {false, true}) {
+        for (bool linked : {false, true}) {
+            Label37->setText(ArmStateText(armed, linked));
+            room = room.expandedTo(Label37->sizeHint());
+        }
+    }
+    Label37->setFixedSize(room);
     grid->addWidget(Label37, 3, 2, 1, 2, Qt::AlignCenter);
 
     auto* rate = new QHBoxLayout;
@@ -128,10 +138,23 @@ void TelemetryPanel::ShowServoOutputs(const TTelemetry& t) {
     for (size_t k = 0; k < rco.size(); ++k) rco[k]->SetProgress(t.M[k]);
 }
 
-void TelemetryPanel::ShowArmState(bool armed) {
-    Label37->setText(armed ? "ARMED" : "DISRM");
+QString TelemetryPanel::ArmStateText(bool armed, bool linked) {
+    const QString state = armed ? QStringLiteral("ARMED") : QStringLiteral("DISRM");
+    if (linked) return state;
+    return state + QStringLiteral(
+                       "<br><span style=\"font-size:small; font-weight:normal\">"
+                       "(no link)</span>");
+}
+
+void TelemetryPanel::ShowArmState(bool armed, bool linked) {
+    Label37->setText(ArmStateText(armed, linked));
+    Label37->setToolTip(linked ? QString()
+                               : QStringLiteral("The last state the board reported: the link "
+                                                "is closed."));
     QPalette palette = Label37->palette();
-    palette.setColor(QPalette::WindowText, armed ? Qt::red : Qt::black);
+    const QColor state_colour = armed ? QColor(Qt::red) : QColor(Qt::black);
+    const QColor greyed = QPalette().color(QPalette::Disabled, QPalette::WindowText);
+    palette.setColor(QPalette::WindowText, linked ? state_colour : greyed);
     Label37->setPalette(palette);
     ARM1->setEnabled(!armed);
     DISARM1->setEnabled(armed);

@@ -33,8 +33,12 @@ public:
     void ShowAttitude(const TTelemetry& t);
     void ShowRadioInputs(const TTelemetry& t);
     void ShowServoOutputs(const TTelemetry& t);
-    // "ARMED" in red with only "DISARM" offered, or "DISRM" in black with only "ARM".
-    void ShowArmState(bool armed);
+    // "ARMED" in red with only "DISARM" offered, or "DISRM" in black with only
+    // "ARM". Without a link (linked false) the state is the last one heard:
+    // greyed and marked "(no link)".
+    void ShowArmState(bool armed, bool linked);
+    // Label37's text for a state.
+    static QString ArmStateText(bool armed, bool linked);
 
     void ARM1Click();
     void DISARM1Click();

@@ -44,7 +44,7 @@ TForm1::TForm1(TLink& link, const BoardCodes& board_codes, QWidget* gcs_link_gro
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
     Build(gcs_link_group);
     ShowBoardGroups(false);
-    ShowArmState();
+    ShowArmState(link_.flags.connected);
 }
 
 TForm1::~TForm1() = default;
@@ -250,7 +250,7 @@ void TForm1::StopTimers() {
 }
 
 void TForm1::ConnectionChanged(bool connected) {
-    Button7->setEnabled(connected && link_.telemetry.armed == 0);
+    ShowArmState(connected);
     if (connected) return;
     ShowBoardGroups(false);
     Label9->setText("-");
@@ -272,20 +272,21 @@ void TForm1::SendRateSettings() { SendTelemetryRates(link_.builder, RateItems())
 void TForm1::Timer1Timer() {
     if (hooks_.link_second) hooks_.link_second();
     flightgear->ShowLinkStatus();
-    ShowArmState();
+    ShowArmState(link_.flags.connected);
     compass->SecondElapsed();
 }
 
-void TForm1::ShowArmState() {
+void TForm1::ShowArmState(bool linked) {
     // Nothing that changes the board's setup is offered in flight, restoring
-    // its defaults included.
+    // its defaults included. Without a link the armed state is only the last
+    // one heard and nothing reaches the board: the groups are not locked.
     const bool armed = link_.telemetry.armed != 0;
-    telemetry->ShowArmState(armed);
+    telemetry->ShowArmState(armed, linked);
     for (QWidget* group :
          std::initializer_list<QWidget*>{board_config, joystick, flightgear, CheckBox5, Button6}) {
-        group->setEnabled(!armed);
+        group->setEnabled(!(armed && linked));
     }
-    Button7->setEnabled(!armed && link_.flags.connected);
+    Button7->setEnabled(!armed && linked);
 }
 
 void TForm1::Timer2Timer() {

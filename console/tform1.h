@@ -121,7 +121,8 @@ private:
     QWidget* BuildLinkColumn(QWidget* gcs_link_group);
     QWidget* BuildWindowButtons();
     void ShowBoardGroups(bool shown);
-    void ShowArmState();
+    // linked: the port is open, so the arm state is the board's current one.
+    void ShowArmState(bool linked);
 
     TLink& link_;
     const BoardCodes& board_codes_;

@@ -50,7 +50,7 @@ std::vector<std::string> SdlJoysticks::Names() {
     return names;
 }
 
-bool SdlJoysticks::Read(int index, console::TJoyPosition& position) {
+bool SdlJoysticks::Read(int index, TJoyPosition& position) {
     if (!Update() || index < 0 || index >= SDL_NumJoysticks()) return false;
     // The stick numbered `index` may be another device than the one opened
     // before (unplugged, replaced): open the one that has the number now.

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "console/joystick_source.h"
+#include "platform/joystick_source.h"
 
 namespace sky {
 
-class SdlJoysticks : public console::JoystickSource {
+class SdlJoysticks : public JoystickSource {
 public:
     SdlJoysticks() = default;
     ~SdlJoysticks() override;
@@ -22,7 +22,7 @@ public:
     SdlJoysticks& operator=(const SdlJoysticks&) = delete;
 
     std::vector<std::string> Names() override;
-    bool Read(int index, console::TJoyPosition& position) override;
+    bool Read(int index, TJoyPosition& position) override;
 
     // SDL's reason when its joystick part could not be started.
     const std::string& error() const { return error_; }

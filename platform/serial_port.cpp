@@ -9,9 +9,13 @@ namespace sky {
 
 namespace {
 
-// The file behind a port name, as Qt SerialPort finds it: a bare name is in /dev.
+// The file behind a port name, as Qt SerialPort finds it: a name that is not
+// a path ("ttyUSB0", "pts/3") is in /dev.
 QString DevicePath(const QString& device) {
-    return device.contains(QLatin1Char('/')) ? device : QStringLiteral("/dev/") + device;
+    const bool path = device.startsWith(QLatin1Char('/')) ||
+                      device.startsWith(QLatin1String("./")) ||
+                      device.startsWith(QLatin1String("../"));
+    return path ? device : QStringLiteral("/dev/") + device;
 }
 
 }  // namespace
@@ -97,8 +101,15 @@ void SerialPort::OnError(QSerialPort::SerialPortError error) {
     const bool fatal = error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
                        error == QSerialPort::WriteError;
     if (!fatal || !port_.isOpen()) return;
+    // A vanished device is reported by Qt as a resource error whose system
+    // text is whatever errno last held ("Resource temporarily unavailable"):
+    // name the cause instead.
+    const QString path = DevicePath(device_);
+    const bool gone = error == QSerialPort::ResourceError || !QFile::exists(path);
     const QString message =
-        QStringLiteral("Port %1 stopped working: %2").arg(device_, port_.errorString());
+        QStringLiteral("The port %1 stopped working: %2")
+            .arg(path, gone ? QStringLiteral("the device was unplugged or switched off")
+                            : port_.errorString());
     port_.close();
     emit Failed(message);
 }

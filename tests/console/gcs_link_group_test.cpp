@@ -141,7 +141,9 @@ TEST_F(GcsLinkGroupTest, TickShowsTheRatesAndUnplugIsReported) {
     EXPECT_EQ(group.Button1->text(), "Connect");
     EXPECT_TRUE(group.ComboBox1->isEnabled());
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(pty.path()));
+    EXPECT_EQ(messages[0].toStdString(),
+              "The port " + pty.path().toStdString() +
+                  " stopped working: the device was unplugged or switched off");
 }
 
 TEST_F(GcsLinkGroupTest, SilentBoardIsShownInRedUntilFramesArriveAndGoneOnDisconnect) {

@@ -133,7 +133,9 @@ TEST_F(GcsLinkTest, UnpluggedDeviceDisconnectsWithAMessage) {
     EXPECT_FALSE(gcs.connected());
     EXPECT_EQ(gcs.port(), nullptr);
     EXPECT_EQ(link.builder.port(), nullptr);
-    EXPECT_TRUE(lost.at(0).at(0).toString().contains(pty.path()));
+    EXPECT_EQ(lost.at(0).at(0).toString().toStdString(),
+              "The port " + pty.path().toStdString() +
+                  " stopped working: the device was unplugged or switched off");
     gcs.supervisor().HandshakePoll();  // disconnected: nothing is sent
     EXPECT_EQ(link.stats.packets_sent, 0u);
 }

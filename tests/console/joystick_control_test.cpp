@@ -144,8 +144,16 @@ public:
 
 class JoystickPollerTest : public ::testing::Test {
 protected:
+    // One poll at the clock's time now_ms, every interval_ms.
     TJoystickTick Tick(bool enabled, bool connected = true, int index = 0) {
-        return poller.Tick(sticks, index, settings, enabled, connected, builder);
+        TJoystickPoll poll;
+        poll.joystick_index = index;
+        poll.settings = settings;
+        poll.enabled = enabled;
+        poll.connected = connected;
+        poll.now_ms = now_ms;
+        poll.interval_ms = interval_ms;
+        return poller.Tick(sticks, poll, builder);
     }
 
     ScriptedSticks sticks;
@@ -154,6 +162,8 @@ protected:
     TLinkStats stats;
     CapturePort port;
     TPacketBuilder builder{stats, &port};
+    int64_t now_ms = 1000;
+    int interval_ms = 100;
 };
 
 TEST_F(JoystickPollerTest, WaitsForAJoystickThenReadsIt) {
@@ -196,32 +206,91 @@ TEST_F(JoystickPollerTest, WithoutTheBoardTheDisplayStillRuns) {
     EXPECT_TRUE(port.bytes.empty());
 }
 
-TEST_F(JoystickPollerTest, AnUnpluggedStickKeepsItsLastPosition) {
+TEST_F(JoystickPollerTest, TheChosenStickIsRead) {
     sticks.names = {"Stick A", "Stick B"};
     sticks.positions = {kRest, {0, kCentre, 65535, kCentre}};
     Tick(true);
     // "#2" reads the second stick.
-    TJoystickTick tick = Tick(true, true, 1);
+    const TJoystickTick tick = Tick(true, true, 1);
     EXPECT_EQ(sticks.reads.back(), 1);
     EXPECT_EQ(tick.frame->roll, 1800);
-    port.Take();
-
-    sticks.names.clear();
-    sticks.positions.clear();
-    tick = Tick(true, true, 1);
-    EXPECT_EQ(tick.status, "Joystick ACTIVE");  // no message, and still sent
-    EXPECT_EQ(tick.frame->roll, 1800);
     EXPECT_TRUE(tick.sent);
-    EXPECT_FALSE(port.Take().empty());
 }
 
-TEST_F(JoystickPollerTest, BeforeTheFirstReadThePositionIsZero) {
+TEST_F(JoystickPollerTest, AStickListedButNeverReadSendsNothing) {
     sticks.names = {"Stick A"};  // listed, but every read fails
-    Tick(false);
-    const TJoystickTick tick = Tick(false);
-    ASSERT_TRUE(tick.frame);
-    EXPECT_EQ(tick.frame->roll, ShapeJoystick(TJoyPosition{}, settings).roll);
-    EXPECT_EQ(tick.frame->throttle_bar, 65535);
+    Tick(true);
+    for (int i = 0; i < 5; ++i) {
+        now_ms += interval_ms;
+        const TJoystickTick tick = Tick(true);
+        EXPECT_EQ(tick.status, "Joystick not answering");
+        EXPECT_FALSE(tick.frame);
+        EXPECT_FALSE(tick.sent);
+    }
+    EXPECT_TRUE(port.bytes.empty());
+}
+
+// The stick is read at 1000 ms and then pulled out: its reading is used while
+// it is at most two poll intervals old, then nothing is shown or sent until
+// the stick answers again.
+TEST_F(JoystickPollerTest, AReadingOlderThanTwoIntervalsIsNotSent) {
+    struct Case {
+        int interval_ms;
+        int64_t age_ms;
+        bool fresh;
+    };
+    const Case cases[] = {{100, 100, true},   {100, 200, true},  {100, 201, false},
+                          {100, 5000, false}, {500, 1000, true}, {500, 1001, false},
+                          {50, 101, false}};
+    for (const Case& c : cases) {
+        const std::string what =
+            std::to_string(c.interval_ms) + " ms, " + std::to_string(c.age_ms) + " ms old";
+        poller = TJoystickPoller{};
+        interval_ms = c.interval_ms;
+        sticks.names = {"Stick A"};
+        sticks.positions = {{65535, kCentre, 65535, kCentre}};
+        now_ms = 1000;
+        Tick(true);
+        ASSERT_TRUE(Tick(true).sent) << what;
+        port.Take();
+
+        sticks.positions.clear();  // pulled out
+        now_ms = 1000 + c.age_ms;
+        TJoystickTick tick = Tick(true);
+        EXPECT_EQ(tick.sent, c.fresh) << what;
+        EXPECT_EQ(tick.frame.has_value(), c.fresh) << what;
+        EXPECT_EQ(tick.status, c.fresh ? "Joystick ACTIVE" : "Joystick not answering") << what;
+        if (c.fresh) {
+            // The last reading, exactly as read.
+            EXPECT_EQ(port.Take(),
+                      EncodeFrame(msg::kJoystick, {0x10, 0x67, 0x0B, 0xB8, 0x07, 0x08, 0x0B, 0xB8}))
+                << what;
+        } else {
+            EXPECT_TRUE(port.bytes.empty()) << what;
+            EXPECT_EQ(Tick(false).status, "Joystick not answering") << what;
+        }
+
+        sticks.positions = {kRest};  // plugged in again
+        now_ms += c.interval_ms;
+        tick = Tick(true);
+        EXPECT_EQ(tick.status, "Joystick ACTIVE") << what;
+        EXPECT_TRUE(tick.sent) << what;
+        EXPECT_EQ(port.Take(),
+                  EncodeFrame(msg::kJoystick, {0x0B, 0xB8, 0x0B, 0xB8, 0x07, 0x08, 0x0B, 0xB8}))
+            << what;
+    }
+}
+
+TEST_F(JoystickPollerTest, AnotherSticksReadingDoesNotCount) {
+    sticks.names = {"Stick A", "Stick B"};
+    sticks.positions = {kRest};  // "#2" cannot be read
+    Tick(true);
+    EXPECT_TRUE(Tick(true, true, 0).sent);
+    port.Take();
+    const TJoystickTick tick = Tick(true, true, 1);
+    EXPECT_EQ(tick.status, "Joystick not answering");
+    EXPECT_FALSE(tick.sent);
+    EXPECT_TRUE(port.bytes.empty());
 }
 
 TEST(AxisRanges, KeepTheExtremesOfEachAxis) {

@@ -11,6 +11,8 @@
 #include "console_fixture.h"
 #include "link/message_types.h"
 #include "platform/gauge_widget.h"
+#include "platform/sdl_joysticks.h"
+#include "tests/support/virtual_stick.h"
 
 namespace sky::console {
 namespace {
@@ -76,6 +78,56 @@ TEST_F(JoystickGroupTest, TheChosenStickIsShapedShownAndSent) {
     group().Timer3Timer();
     EXPECT_EQ(group().jstatus->text(), "Joystick ACTIVE");
     EXPECT_TRUE(port.bytes.empty());
+}
+
+// A real (virtual) stick pulled out while its position goes to the board:
+// its last reading is sent no longer than two poll intervals, then nothing
+// until it is plugged in again.
+TEST_F(JoystickGroupTest, AStickPulledOutWhileSendingStopsTheMessagesUntilItIsBack) {
+    SdlJoysticks sdl;
+    ASSERT_TRUE(sdl.Names().empty()) << sdl.error();  // starts SDL's joystick part
+    int64_t now_ms = 0;
+    group().SetSource(&sdl);
+    group().SetClock([&now_ms] { return now_ms; });
+    const int interval = group().Timer3->interval();
+    auto tick = [&] {
+        now_ms += interval;
+        group().Timer3Timer();
+        return port.Take();
+    };
+    const auto full_right =
+        EncodeFrame(msg::kJoystick, {0x10, 0x67, 0x0B, 0xB8, 0x07, 0x08, 0x0B, 0xB8});
+    {
+        test::VirtualStick stick("Test stick", 4);
+        ASSERT_TRUE(stick.ok()) << SDL_GetError();
+        stick.Set(0, 32767);  // full right
+        stick.Set(2, 32767);  // throttle idle
+        group().CheckBox6->setChecked(true);
+        EXPECT_TRUE(tick().empty());  // found
+        EXPECT_EQ(tick(), full_right);
+        EXPECT_EQ(group().jstatus->text(), "Joystick ACTIVE");
+        EXPECT_EQ(group().jrollbar->progress(), 65535);
+    }
+    // Pulled out: one missed reading is bridged, an older one is not sent.
+    EXPECT_EQ(tick(), full_right);
+    EXPECT_EQ(tick(), full_right);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(tick().empty());
+        EXPECT_EQ(group().jstatus->text(), "Joystick not answering");
+    }
+    // Unticking "Enabled" does not hide that the stick is gone.
+    group().CheckBox6->setChecked(false);
+    tick();
+    EXPECT_EQ(group().jstatus->text(), "Joystick not answering");
+    group().CheckBox6->setChecked(true);
+
+    test::VirtualStick again("Test stick", 4);
+    ASSERT_TRUE(again.ok()) << SDL_GetError();
+    again.Set(2, 32767);
+    EXPECT_EQ(tick(),
+              EncodeFrame(msg::kJoystick, {0x0B, 0xB8, 0x0B, 0xB8, 0x07, 0x08, 0x0B, 0xB8}));
+    EXPECT_EQ(group().jstatus->text(), "Joystick ACTIVE");
+    group().SetSource(nullptr);
 }
 
 TEST_F(JoystickGroupTest, Timer3RunsWithTheMainWindowsTimersAtTheChosenRate) {

@@ -1,11 +1,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "console/board_config_group.h"
+#include "console/telemetry_panel.h"
 #include "console_fixture.h"
 #include "platform/gauge_widget.h"
 
@@ -146,6 +148,53 @@ TEST_F(ConsoleTest, ArmStateDecidesWhatIsOffered) {
     link.flags.connected = false;
     form.Timer1Timer();
     EXPECT_FALSE(Find<QPushButton>("Button7")->isEnabled());
+}
+
+// With the port closed the arm state is only the last one heard: it is shown
+// greyed as such, and the groups that only the armed board locked can be used
+// again. The label keeps its place and size.
+TEST_F(ConsoleTest, WithoutALinkTheArmStateIsTheLastHeardAndLocksNothing) {
+    auto* label = Find<ClickableLabel>("Label37");
+    form.show();
+    const QRect place(label->mapTo(&form, QPoint(0, 0)), label->size());
+    const QSize window = form.size();
+    const QColor red(Qt::red);
+
+    Receive(3, {1});
+    form.Timer1Timer();
+    ASSERT_EQ(Text("Label37"), "ARMED");
+    link.flags.connected = false;
+    form.ConnectionChanged(false);  // shown at once, not on the next second
+    EXPECT_TRUE(Text("Label37").startsWith("ARMED<br>")) << Text("Label37").toStdString();
+    EXPECT_TRUE(Text("Label37").contains("(no link)"));
+    EXPECT_NE(label->palette().color(QPalette::WindowText), red);
+    EXPECT_FALSE(label->toolTip().isEmpty());
+    for (const char* group : {"GroupBox1", "GroupBox3", "GroupBox5", "CheckBox5", "Button6"}) {
+        EXPECT_TRUE(Find<QWidget>(group)->isEnabled()) << group;
+    }
+    EXPECT_FALSE(Find<QPushButton>("Button7")->isEnabled());  // nothing to update
+    form.Timer1Timer();
+    EXPECT_TRUE(Text("Label37").contains("(no link)"));
+    EXPECT_TRUE(Find<QWidget>("GroupBox3")->isEnabled());
+    for (bool armed : {false, true}) {
+        for (bool linked : {false, true}) {
+            label->setText(TelemetryPanel::ArmStateText(armed, linked));
+            const QSize needed = label->sizeHint();
+            EXPECT_LE(needed.width(), label->width()) << armed << linked;
+            EXPECT_LE(needed.height(), label->height()) << armed << linked;
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QRect(label->mapTo(&form, QPoint(0, 0)), label->size()), place);
+    EXPECT_EQ(form.size(), window);
+
+    // Connected again: the last state heard locks until the board says otherwise.
+    link.flags.connected = true;
+    form.ConnectionChanged(true);
+    EXPECT_EQ(Text("Label37"), "ARMED");
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), red);
+    EXPECT_FALSE(Find<QWidget>("GroupBox3")->isEnabled());
+    EXPECT_FALSE(Find<QWidget>("GroupBox5")->isEnabled());
 }
 
 TEST_F(ConsoleTest, BoardConfigurationMessageFillsTheGroup) {

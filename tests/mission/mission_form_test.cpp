@@ -137,6 +137,30 @@ TEST(MissionFormPty, SentencesOnAPseudoTerminalAreValidRmc) {
     }
 }
 
+TEST(MissionFormPty, UnpluggedNmeaPortSaysTheDeviceWent) {
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    TLink link;
+    MemorySettings settings;
+    test::MapTilesFixture map_tiles;
+    QStringList errors;
+    TMissionDialogs dialogs;
+    dialogs.show_message = [](const QString&) {};
+    dialogs.show_error = [&errors](const QString& text) { errors << text; };
+    TForm2 form(
+        link, settings, map_tiles.Tiles(),
+        [](const QString& device) { return std::make_unique<SerialPort>(device, kNmeaLine); },
+        [&pty] { return QStringList{pty.path()}; }, dialogs);
+    form.findChild<QPushButton*>("Button10")->click();
+    ASSERT_TRUE(form.findChild<QPushButton*>("Button11")->isEnabled());
+    pty.CloseBoard();
+    ASSERT_TRUE(test::ProcessUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors[0].toStdString(),
+              "The port " + pty.path().toStdString() +
+                  " stopped working: the device was unplugged or switched off");
+    EXPECT_TRUE(form.findChild<QPushButton*>("Button10")->isEnabled());
+}
+
 TEST_F(MissionFormTest, NewWindow) {
     EXPECT_EQ(form->windowTitle(), "Talvane Q Mission Control");
     EXPECT_EQ(ListTexts(), QStringList{"1. ==END== (return home)"});

@@ -4,38 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/virtual_stick.h"
+
 namespace sky {
 namespace {
 
-class VirtualStick {
-public:
-    VirtualStick(const char* name, int axes) {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = static_cast<Uint16>(axes);
-        desc.name = name;
-        index_ = SDL_JoystickAttachVirtualEx(&desc);
-        if (index_ >= 0) handle_ = SDL_JoystickOpen(index_);
-    }
-    ~VirtualStick() {
-        if (handle_ != nullptr) Unplug();
-    }
-    bool ok() const { return handle_ != nullptr; }
-    void Set(int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(handle_, axis, value); }
-    void Unplug() {
-        const SDL_JoystickID id = SDL_JoystickInstanceID(handle_);
-        SDL_JoystickClose(handle_);
-        handle_ = nullptr;
-        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-        }
-    }
-
-private:
-    int index_ = -1;
-    SDL_Joystick* handle_ = nullptr;
-};
+using test::VirtualStick;
 
 TEST(SdlJoysticks, VirtualSticksAreListedReadAndUnplugged) {
     SDL_version linked;
@@ -43,7 +17,7 @@ TEST(SdlJoysticks, VirtualSticksAreListedReadAndUnplugged) {
     // Named virtual joysticks came with SDL 2.24.
     ASSERT_GE(SDL_VERSIONNUM(linked.major, linked.minor, linked.patch), SDL_VERSIONNUM(2, 24, 0));
     SdlJoysticks sticks;
-    console::TJoyPosition position;
+    TJoyPosition position;
     EXPECT_TRUE(sticks.Names().empty()) << sticks.error();  // starts SDL's joystick part
     EXPECT_FALSE(sticks.Read(0, position));
 
@@ -55,7 +29,7 @@ TEST(SdlJoysticks, VirtualSticksAreListedReadAndUnplugged) {
     full.Set(3, -16384);  // some left rudder
     EXPECT_EQ(sticks.Names(), std::vector<std::string>{"Test stick"});
     ASSERT_TRUE(sticks.Read(0, position));
-    EXPECT_EQ(position, (console::TJoyPosition{65535, 0, 32768, 16384}));
+    EXPECT_EQ(position, (TJoyPosition{65535, 0, 32768, 16384}));
 
     // A second stick with only two axes: no throttle reads idle, no rudder centred.
     VirtualStick small("Small stick", 2);
@@ -63,7 +37,7 @@ TEST(SdlJoysticks, VirtualSticksAreListedReadAndUnplugged) {
     small.Set(0, -32768);
     EXPECT_EQ(sticks.Names(), (std::vector<std::string>{"Test stick", "Small stick"}));
     ASSERT_TRUE(sticks.Read(1, position));
-    EXPECT_EQ(position, (console::TJoyPosition{0, 32768, 65535, 32768}));
+    EXPECT_EQ(position, (TJoyPosition{0, 32768, 65535, 32768}));
 
     // Pulled out: the first number now belongs to the small stick.
     full.Unplug();

@@ -60,13 +60,27 @@ TEST_F(SerialPortTest, PurgeDropsWaitingInput) {
     EXPECT_EQ(port.BytesAvailable(), 0);
 }
 
-TEST_F(SerialPortTest, UnpluggedDeviceClosesThePortAndSaysSo) {
-    QSignalSpy failed(&port, &LinkPort::Failed);
-    pty.CloseBoard();
-    ASSERT_TRUE(test::ProcessUntil([&] { return failed.count() > 0; }));
-    EXPECT_FALSE(port.IsOpen());
-    EXPECT_TRUE(failed.at(0).at(0).toString().contains(pty.path()));
-    port.Write(std::vector<uint8_t>{1});  // dropped, no crash
+// The device goes while the port is open (the board side of a real
+// pseudo-terminal is closed): the message names the port by its path and the
+// cause, not the system's last error text.
+TEST(SerialPortUnplug, ClosesThePortAndSaysTheDeviceWent) {
+    for (bool by_path : {true, false}) {
+        test::PtyPair pty;
+        ASSERT_TRUE(pty.ok());
+        ASSERT_TRUE(pty.path().startsWith("/dev/"));
+        // A name without a folder is taken from /dev, as the port box lists them.
+        SerialPort port(by_path ? pty.path() : pty.path().mid(5));
+        QString error;
+        ASSERT_TRUE(port.Open(&error)) << error.toStdString();
+        QSignalSpy failed(&port, &LinkPort::Failed);
+        pty.CloseBoard();
+        ASSERT_TRUE(test::ProcessUntil([&] { return failed.count() > 0; }));
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_EQ(failed.at(0).at(0).toString().toStdString(),
+                  "The port " + pty.path().toStdString() +
+                      " stopped working: the device was unplugged or switched off");
+        port.Write(std::vector<uint8_t>{1});  // dropped, no crash
+    }
 }
 
 TEST(SerialPortOpen, MissingDeviceGivesAnErrorNamingIt) {

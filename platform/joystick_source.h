@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace sky::console {
+namespace sky {
 
 // The four axes the station uses, each 0..65535 with the centre at 32768.
 struct TJoyPosition {
@@ -26,4 +26,4 @@ public:
     virtual bool Read(int index, TJoyPosition& position) = 0;
 };
 
-}  // namespace sky::console
+}  // namespace sky
