@@ -8,16 +8,30 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "base/file_io.h"
 #include "console/widget_helpers.h"
+#include "platform/elided_label.h"
 
 namespace sky::console {
 namespace {
 
-// Far above any board's flash; a larger file is not an image for it.
-constexpr uint64_t kMaxImageBytes = 4 * 1024 * 1024;
 constexpr int kPollMs = 100;
+
+QLabel* MakeElidedLabel(QWidget* parent, const char* name) {
+    auto* label = new ElidedLabel(parent);
+    label->setObjectName(name);
+    return label;
+}
+
+// A file too large for the bootloader is read only far enough to know it.
+bool LargerThanAnImage(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return !error && size > TFirmwareUpdate::kMaxImageBytes;
+}
 
 }  // namespace
 
@@ -28,7 +42,8 @@ FirmwareDownloader FirmwareDownloaderOf(TileDownloader& downloader) {
                     downloader.download_result = kDownloadPending;
                     downloader.StartDownload(kDownloadFirmware, std::move(url));
                 },
-            .result = [&downloader] { return downloader.download_result.load(); }};
+            .result = [&downloader] { return downloader.download_result.load(); },
+            .progress = [&downloader] { return downloader.progress(); }};
 }
 
 FirmwareGroup::FirmwareGroup(TLink& link, const BoardCodes& codes, QWidget* parent)
@@ -37,8 +52,8 @@ FirmwareGroup::FirmwareGroup(TLink& link, const BoardCodes& codes, QWidget* pare
           return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
       }) {
     setObjectName("FirmwareGroup");
-    Label18 = MakeLabel(this, "Label18", "");
-    fw_image = MakeLabel(this, "fw_image", "");
+    Label18 = MakeElidedLabel(this, "Label18");
+    fw_image = MakeElidedLabel(this, "fw_image");
     fw_image->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Button7 = MakeButton(this, "Button7", "FW update");
     local_upd = MakeCheckBox(this, "local_upd", "local");
@@ -46,8 +61,10 @@ FirmwareGroup::FirmwareGroup(TLink& link, const BoardCodes& codes, QWidget* pare
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(Button7, 0, 0);
     grid->addWidget(local_upd, 0, 1);
-    grid->addWidget(Label18, 0, 2);
-    grid->addWidget(fw_image, 1, 0, 1, 3);
+    // The status has a row of its own, so "No answer from the bootloader!
+    // Stopped" or the download's kilobytes fit without being cut short.
+    grid->addWidget(Label18, 1, 0, 1, 3);
+    grid->addWidget(fw_image, 2, 0, 1, 3);
     grid->setColumnStretch(2, 1);
     poll_ = new QTimer(this);
     poll_->setInterval(kPollMs);
@@ -72,6 +89,7 @@ bool FirmwareGroup::Preparing() const {
 
 void FirmwareGroup::Button7Click() {
     if (stage_ != Stage::kIdle) return;
+    fw_image->clear();  // it described the image of an earlier attempt
     if (hooks_.stop_timers) hooks_.stop_timers();
     if (local_upd->isChecked()) {
         CheckAndSend(image_path_);
@@ -95,7 +113,14 @@ void FirmwareGroup::Poll() {
             return;
         case Stage::kDownloading: {
             const uint8_t result = downloader_.result();
-            if (result == 0) return;
+            if (result == 0) {
+                if (downloader_.progress) {
+                    const DownloadProgress p = downloader_.progress();
+                    Label18->setText(
+                        QString::fromStdString(DownloadProgressText(p.received, p.expected)));
+                }
+                return;
+            }
             if (result != 1) {
                 std::remove(download_path_.c_str());
                 Fail("Network error!");
@@ -128,15 +153,21 @@ void FirmwareGroup::CheckAndSend(const std::string& path) {
     Label18->setText("Checking FW...");
     Label18->repaint();
     std::string error;
-    std::optional<std::vector<uint8_t>> image = ReadRegularFile(path, kMaxImageBytes, &error);
+    // One byte over the limit is enough to refuse the image as too large.
+    std::optional<std::vector<uint8_t>> image =
+        ReadRegularFile(path, TFirmwareUpdate::kMaxImageBytes + 1, &error);
+    QString failure;
     if (!image) {
-        if (downloaded) std::remove(path.c_str());
-        Fail("File open error!");
-        return;
+        failure = LargerThanAnImage(path) ? "FW image too large!" : "File open error!";
+    } else if (const FirmwareImageCheck check = CheckFirmwareImage(*image);
+               check == FirmwareImageCheck::kTooLarge) {
+        failure = "FW image too large!";
+    } else if (check != FirmwareImageCheck::kOk) {
+        failure = "Corrupted file!";
     }
-    if (CheckFirmwareImage(*image) != FirmwareImageCheck::kOk) {
+    if (!failure.isEmpty()) {
         if (downloaded) std::remove(path.c_str());
-        Fail("Corrupted file!");
+        Fail(failure);
         return;
     }
     if (downloaded && std::rename(path.c_str(), image_path_.c_str()) != 0) {

@@ -32,9 +32,10 @@ inline constexpr const char* kFirmwareFileName = "6a2d7f48.bin";
 
 // The downloader's firmware kind, as the group sees it.
 struct FirmwareDownloader {
-    std::function<bool()> idle;                  // no transfer running
-    std::function<void(std::string url)> start;  // writes the body to the download file
-    std::function<uint8_t()> result;             // 0 running, 1 done, 2 failed
+    std::function<bool()> idle;                            // no transfer running
+    std::function<void(std::string url)> start;            // writes the body to the download file
+    std::function<uint8_t()> result;                       // 0 running, 1 done, 2 failed
+    std::function<DownloadProgress()> progress = nullptr;  // optional
 };
 
 // The station's downloader seen as the group's firmware downloader.
@@ -74,8 +75,9 @@ public:
     // Milliseconds of a steady clock; tests move it by hand.
     void SetClock(std::function<int64_t()> now_ms) { now_ms_ = std::move(now_ms); }
 
+    // Both labels are elided: their texts never move the window's controls.
     QLabel* Label18;       // status
-    QLabel* fw_image;      // size and SHA-256 of the image being sent
+    QLabel* fw_image;      // size and SHA-256 of the image being sent, else empty
     QPushButton* Button7;  // FW update
     QCheckBox* local_upd;  // local
 

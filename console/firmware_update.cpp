@@ -1,6 +1,5 @@
 #include "console/firmware_update.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "link/message_types.h"
@@ -9,21 +8,29 @@ namespace sky::console {
 
 FirmwareImageCheck CheckFirmwareImage(std::span<const uint8_t> image) {
     if (image.size() < 2) return FirmwareImageCheck::kTooShort;
+    if (image.size() > TFirmwareUpdate::kMaxImageBytes) return FirmwareImageCheck::kTooLarge;
     uint8_t x = 0xAA;
     for (uint8_t b : image.first(image.size() - 1)) x ^= b;
     return x == image.back() ? FirmwareImageCheck::kOk : FirmwareImageCheck::kCorrupted;
+}
+
+std::string DownloadProgressText(int64_t received, int64_t expected) {
+    std::string text = "Downloading FW...";
+    if (received <= 0) return text;
+    text += " " + std::to_string(received / 1024) + " KB";
+    if (expected > 0) text += " of " + std::to_string(expected / 1024) + " KB";
+    return text;
 }
 
 bool TFirmwareUpdate::Begin(std::vector<uint8_t> image, uint32_t entry_code, int64_t now_ms) {
     if (busy() || CheckFirmwareImage(image) != FirmwareImageCheck::kOk) return false;
     image_ = std::move(image);
     pos_ = 0;
-    // Images are far below the 16-bit block count the bootloader takes; the
-    // clamp only keeps a huge file from wrapping the count.
-    const size_t blocks = (image_.size() + kBlockSize - 1) / kBlockSize;
-    blocks_ = static_cast<int16_t>(std::min<size_t>(blocks, INT16_MAX));
+    // CheckFirmwareImage keeps the count within kMaxBlocks.
+    blocks_ = static_cast<int16_t>((image_.size() + kBlockSize - 1) / kBlockSize);
     sent_ = 0;
     last_heard_ms_ = now_ms;
+    erasing_ = false;
     link_.flags.fw_busy = true;
     status_ = "Calling bootloader...";
     TPacketBuilder& b = link_.builder;
@@ -37,6 +44,7 @@ bool TFirmwareUpdate::Begin(std::vector<uint8_t> image, uint32_t entry_code, int
 TFirmwareUpdate::Outcome TFirmwareUpdate::OnBootloaderStep(Payload p, int64_t now_ms) {
     if (!busy() || p.empty()) return Outcome::kNone;
     last_heard_ms_ = now_ms;
+    erasing_ = false;
     TPacketBuilder& b = link_.builder;
     switch (p[0]) {
         case 0:
@@ -46,6 +54,9 @@ TFirmwareUpdate::Outcome TFirmwareUpdate::OnBootloaderStep(Payload p, int64_t no
             b.PutLong(0);
             b.PutLong(0);
             b.SendPacket();
+            // The bootloader erases the chip now and asks for the first block after it.
+            erasing_ = true;
+            erase_seconds_ = 0;
             status_ = "Chip erase...";
             return Outcome::kProgress;
         case 1:
@@ -87,12 +98,20 @@ TFirmwareUpdate::Outcome TFirmwareUpdate::OnWrongBootloader() {
 }
 
 TFirmwareUpdate::Outcome TFirmwareUpdate::Tick(int64_t now_ms) {
-    if (!busy() || now_ms - last_heard_ms_ < kSilenceLimitMs) return Outcome::kNone;
-    return Stop("No answer from the bootloader! Stopped");
+    if (!busy()) return Outcome::kNone;
+    const int64_t silent_ms = now_ms - last_heard_ms_;
+    if (silent_ms >= (erasing_ ? kEraseLimitMs : kSilenceLimitMs)) {
+        return Stop("No answer from the bootloader! Stopped");
+    }
+    if (!erasing_ || silent_ms / 1000 == erase_seconds_) return Outcome::kNone;
+    erase_seconds_ = silent_ms / 1000;
+    status_ = "Chip erase... (" + std::to_string(erase_seconds_) + " s)";
+    return Outcome::kProgress;
 }
 
 TFirmwareUpdate::Outcome TFirmwareUpdate::Stop(std::string text) {
     link_.flags.fw_busy = false;
+    erasing_ = false;
     link_.flags.version_ok = false;  // whatever runs now is identified again
     image_.clear();
     status_ = std::move(text);

@@ -5,6 +5,7 @@
 // A refused entry code or a bootloader that stops answering ends the update,
 // so the station can go back to normal work and the user can try again.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,18 +15,29 @@
 
 namespace sky::console {
 
-enum class FirmwareImageCheck { kOk, kTooShort, kCorrupted };
+enum class FirmwareImageCheck { kOk, kTooShort, kTooLarge, kCorrupted };
 
 // The last byte of an image is the XOR of all the others, starting from 0xAA.
-// An image needs at least one data byte besides the check byte.
+// An image needs at least one data byte besides the check byte, and no more
+// blocks than the bootloader can count (TFirmwareUpdate::kMaxImageBytes).
 FirmwareImageCheck CheckFirmwareImage(std::span<const uint8_t> image);
+
+// The status text while the image downloads: the kilobytes received, and of
+// how many when the server announced the length (expected < 0: unknown).
+std::string DownloadProgressText(int64_t received, int64_t expected);
 
 class TFirmwareUpdate {
 public:
     static constexpr size_t kBlockSize = 128;
     static constexpr uint16_t kEndMarker = 0xFFFF;
+    // The bootloader takes the block count as a signed 16-bit word.
+    static constexpr int16_t kMaxBlocks = INT16_MAX;
+    static constexpr size_t kMaxImageBytes = kMaxBlocks * kBlockSize;  // 4,194,176
     // Silence from the bootloader after which the update is given up.
     static constexpr int64_t kSilenceLimitMs = 10'000;
+    // The chip erase has a limit of its own: a large flash takes long to
+    // erase, and a board left erased in its bootloader needs the station.
+    static constexpr int64_t kEraseLimitMs = 120'000;
 
     // What the window does after a message or a tick.
     enum class Outcome {
@@ -51,7 +63,8 @@ public:
     // Type 60: the bootloader does not accept this station.
     Outcome OnWrongBootloader();
     // The window's watchdog: gives up once the bootloader has been silent
-    // for kSilenceLimitMs.
+    // for kSilenceLimitMs, or kEraseLimitMs while it erases; the erase's
+    // seconds go into the status text meanwhile.
     Outcome Tick(int64_t now_ms);
 
 private:
@@ -65,6 +78,8 @@ private:
     int16_t sent_ = 0;
     size_t pos_ = 0;
     int64_t last_heard_ms_ = 0;
+    bool erasing_ = false;  // the erase parameters went out; no answer yet
+    int64_t erase_seconds_ = 0;
     std::string status_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/file_io.h"
@@ -37,11 +38,29 @@ struct Reply {
     std::vector<uint8_t> body;
 };
 
-Reply Transfer(const std::string& url, const std::string& referer, const TransferLimits& limits) {
+// What the worker shares with the window thread during a transfer.
+struct TransferWatch {
+    std::atomic<int64_t>& received;
+    std::atomic<int64_t>& expected;
+    const std::atomic<bool>& cancel;
+};
+
+int OnProgress(void* user, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t) {
+    auto* watch = static_cast<TransferWatch*>(user);
+    watch->received = static_cast<int64_t>(received);
+    if (expected > 0) watch->expected = static_cast<int64_t>(expected);
+    return watch->cancel.load() ? 1 : 0;  // non-zero ends the transfer
+}
+
+Reply Transfer(const std::string& url, const std::string& referer, const TransferLimits& limits,
+               TransferWatch watch) {
     Reply reply;
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return reply;
     ConfigureMapTransfer(curl, url, referer, limits, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     reply.ok = curl_easy_perform(curl) == CURLE_OK;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
     curl_easy_cleanup(curl);
@@ -70,6 +89,12 @@ void ConfigureMapTransfer(void* curl, const std::string& url, const std::string&
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    const auto stall_s = static_cast<long>(limits.stall_time.count());
+    if (limits.stall_bytes > 0 && stall_s > 0) {
+        const long per_second = std::max(1L, static_cast<long>(limits.stall_bytes) / stall_s);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, per_second);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall_s);
+    }
     // Time limits must not use signals on a worker thread.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 }
@@ -122,12 +147,17 @@ std::optional<std::string> ParseMapVersion(std::string_view page, std::string_vi
 
 std::string MapVersionMarker(const MapService& s) { return s.version_domain + "/kh?v="; }
 
-TileDownloader::TileDownloader(TileCache& cache, std::string firmware_path, TransferLimits limits)
-    : cache_(cache), firmware_path_(std::move(firmware_path)), limits_(limits) {
+TileDownloader::TileDownloader(TileCache& cache, std::string firmware_path, TransferLimits limits,
+                               TransferLimits firmware_limits)
+    : cache_(cache),
+      firmware_path_(std::move(firmware_path)),
+      limits_(limits),
+      firmware_limits_(firmware_limits) {
     InitCurlOnce();
 }
 
 TileDownloader::~TileDownloader() {
+    Cancel();
     if (worker_.joinable()) worker_.join();
 }
 
@@ -172,6 +202,9 @@ void TileDownloader::Start(uint8_t kind, std::string url) {
     // this join returns at once.
     if (worker_.joinable()) worker_.join();
     request_url_ = std::move(url);
+    received_ = 0;
+    expected_ = -1;
+    cancel_ = false;
     download_kind = kind;
     worker_ = std::thread(&TileDownloader::Work, this);
 }
@@ -179,8 +212,10 @@ void TileDownloader::Start(uint8_t kind, std::string url) {
 void TileDownloader::Work() {
     if (download_kind.load() == kDownloadIdle) return;
     download_result = kDownloadPending;
-    const Reply reply = Transfer(request_url_, service_.referer, limits_);
     const uint8_t kind = download_kind.load();
+    const Reply reply = Transfer(request_url_, service_.referer,
+                                 kind == kDownloadFirmware ? firmware_limits_ : limits_,
+                                 {received_, expected_, cancel_});
     // An error page is a failed download of a file or page; tiles are judged
     // by their bodies alone.
     const bool error_page =

@@ -57,10 +57,27 @@ std::optional<std::string> ParseMapVersion(std::string_view page, std::string_vi
 // version_domain + "/kh?v=".
 std::string MapVersionMarker(const MapService& s);
 
-// How long one transfer may take.
+// How long one transfer may take: a total of 0 sets none; a stall_bytes
+// above 0 ends a transfer that receives fewer bytes than that in stall_time
+// (libcurl's low-speed limit, in whole bytes per second and whole seconds).
 struct TransferLimits {
     std::chrono::milliseconds connect{10000};
     std::chrono::milliseconds total{30000};
+    int64_t stall_bytes = 0;
+    std::chrono::seconds stall_time{0};
+};
+
+// The firmware image may take minutes on a slow link: only a stall ends it.
+inline constexpr TransferLimits kFirmwareTransferLimits{.connect = std::chrono::milliseconds{10000},
+                                                        .total = std::chrono::milliseconds{0},
+                                                        .stall_bytes = 1024,
+                                                        .stall_time = std::chrono::seconds{30}};
+
+// Bytes received by the running (or last) transfer, and the length the
+// server announced (-1 while unknown).
+struct DownloadProgress {
+    int64_t received = 0;
+    int64_t expected = -1;
 };
 
 // curl_global_init, once per program, before the first transfer.
@@ -79,9 +96,11 @@ public:
     using TileArrived = std::function<void(TileLayer, TileAddress)>;
 
     // firmware_path: where kind 3 writes the firmware image ("6a2d7f48.bin"
-    // in the working folder).
-    TileDownloader(TileCache& cache, std::string firmware_path, TransferLimits limits = {});
-    // Waits for a running transfer (at most the time limit).
+    // in the working folder). limits hold for tiles and the version page,
+    // firmware_limits for the firmware image.
+    TileDownloader(TileCache& cache, std::string firmware_path, TransferLimits limits = {},
+                   TransferLimits firmware_limits = kFirmwareTransferLimits);
+    // Cancels a running transfer and waits for its worker.
     ~TileDownloader();
     TileDownloader(const TileDownloader&) = delete;
     TileDownloader& operator=(const TileDownloader&) = delete;
@@ -98,7 +117,11 @@ public:
     // Kind 3 (firmware) with its URL; the caller waited until idle.
     void StartDownload(uint8_t kind, std::string url);
 
+    // Ends the running transfer soon, as failed; the next one runs as usual.
+    void Cancel() { cancel_ = true; }
+
     bool Idle() const { return download_kind.load() == kDownloadIdle; }
+    DownloadProgress progress() const { return {received_.load(), expected_.load()}; }
     std::string map_version() const;
     bool map_version_known() const { return version_known_.load(); }
     const MapService& service() const { return service_; }
@@ -116,6 +139,7 @@ private:
     TileCache& cache_;
     const std::string firmware_path_;
     const TransferLimits limits_;
+    const TransferLimits firmware_limits_;
     MapService service_;
     TileArrived tile_arrived_;
     std::thread worker_;
@@ -125,6 +149,10 @@ private:
     mutable std::mutex version_mutex_;
     std::string map_version_ = "0";
     std::atomic<bool> version_known_{false};
+    // Set by the worker, read by the window thread; reset when a transfer starts.
+    std::atomic<int64_t> received_{0};
+    std::atomic<int64_t> expected_{-1};
+    std::atomic<bool> cancel_{false};
 };
 
 }  // namespace sky

@@ -183,6 +183,8 @@ void Station::FormClose() {
     form1_->flightgear->fg_enabled->setChecked(false);
     form1_->StopTimers();
     mission_->timer().stop();
+    // A firmware download has no total time limit: end it rather than wait.
+    downloader_.Cancel();
     mission_->map().WaitUntilIdle();
     form1_->logfile_num = recorder_.log_number();
     form1_->SaveSettings(store_);

@@ -159,6 +159,9 @@ TEST_F(FirmwareGroupTest, PreparationFailuresKeepTheLocalCopyAndGiveTheTimersBac
         {"network error", false, 2, {}, "Network error!"},
         {"corrupted download", false, 1, Corrupted(Image(300)), "Corrupted file!"},
         {"one-byte download", false, 1, Bytes{0xAA}, "Corrupted file!"},
+        // More blocks than the bootloader counts, or more bytes than are read.
+        {"local image one byte too large", true, 0, Image(32767 * 128 + 1), "FW image too large!"},
+        {"huge download", false, 1, Image(5 << 20), "FW image too large!"},
     };
     for (const Case& c : cases) {
         WriteFile(image_path, c.local ? c.body : old_copy);
@@ -222,7 +225,12 @@ TEST_F(FirmwareGroupTest, RefusedOrSilentBootloaderLetsTheUserTryAgain) {
     board.Receive(port.Take());  // parameters: it asks for the first block, never delivered
     board.TakeOutput();
     EXPECT_EQ(Status(), "Chip erase...");
+    // A slow erase is waited for, with its seconds shown, up to its own limit.
     now_ms += TFirmwareUpdate::kSilenceLimitMs;
+    group.Poll();
+    EXPECT_EQ(Status(), "Chip erase... (10 s)");
+    EXPECT_TRUE(link.flags.fw_busy);
+    now_ms += TFirmwareUpdate::kEraseLimitMs - TFirmwareUpdate::kSilenceLimitMs;
     group.Poll();
     EXPECT_EQ(Status(), "No answer from the bootloader! Stopped");
     EXPECT_FALSE(link.flags.fw_busy);
@@ -232,6 +240,65 @@ TEST_F(FirmwareGroupTest, RefusedOrSilentBootloaderLetsTheUserTryAgain) {
     group.Button7Click();
     Talk();
     EXPECT_EQ(Status(), "FW updated");
+}
+
+TEST_F(FirmwareGroupTest, DownloadShowsItsProgress) {
+    int64_t received = 0, expected = -1;
+    UseDownloader(0, {});
+    FirmwareDownloader downloader = {.idle = [] { return true; },
+                                     .start = [](std::string) {},
+                                     .result = [] { return uint8_t{0}; },
+                                     .progress =
+                                         [&] {
+                                             return DownloadProgress{received, expected};
+                                         }};
+    group.SetDownloader(downloader, image_path, download_path);
+    group.Button7Click();
+    EXPECT_EQ(Status(), "Downloading FW...");
+    const struct {
+        int64_t received, expected;
+        const char* text;
+    } steps[] = {
+        {0, -1, "Downloading FW..."},
+        {20'480, -1, "Downloading FW... 20 KB"},
+        {20'480, 262'144, "Downloading FW... 20 KB of 256 KB"},
+    };
+    for (const auto& s : steps) {
+        received = s.received;
+        expected = s.expected;
+        group.Poll();
+        EXPECT_EQ(Status(), s.text);
+    }
+}
+
+// The image label describes the image being sent; a new attempt starts
+// without it, so it never sits beside the texts of a later failure.
+TEST_F(FirmwareGroupTest, ImageLabelIsClearedWhenANewAttemptStarts) {
+    struct Case {
+        const char* name;
+        bool local;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"network error", false, "Network error!"},
+        {"corrupted local file", true, "Corrupted file!"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(image_path, Image(10001));
+        group.local_upd->setChecked(true);
+        group.Button7Click();
+        Talk();
+        ASSERT_EQ(Status(), "FW updated") << c.name;
+        EXPECT_TRUE(group.fw_image->text().startsWith("Image 10001 bytes, SHA-256 ")) << c.name;
+
+        WriteFile(image_path, Corrupted(Image(10001)));
+        UseDownloader(2, {});
+        group.local_upd->setChecked(c.local);
+        group.Button7Click();
+        group.Poll();
+        EXPECT_EQ(Status(), c.text) << c.name;
+        EXPECT_EQ(group.fw_image->text(), "") << c.name;
+    }
 }
 
 // The station's own downloader against a server on 127.0.0.1.

@@ -59,6 +59,25 @@ TEST(FirmwareImageCheckTest, CheckByteAndLength) {
     EXPECT_EQ(CheckFirmwareImage(bad), FirmwareImageCheck::kCorrupted);
     EXPECT_EQ(CheckFirmwareImage(std::vector<uint8_t>{0xAA}), FirmwareImageCheck::kTooShort);
     EXPECT_EQ(CheckFirmwareImage({}), FirmwareImageCheck::kTooShort);
+    EXPECT_EQ(CheckFirmwareImage(Image(TFirmwareUpdate::kMaxImageBytes)), FirmwareImageCheck::kOk);
+    EXPECT_EQ(CheckFirmwareImage(Image(TFirmwareUpdate::kMaxImageBytes + 1)),
+              FirmwareImageCheck::kTooLarge);
+}
+
+TEST(DownloadProgressTextTest, KilobytesReceivedAndExpected) {
+    const struct {
+        int64_t received, expected;
+        const char* text;
+    } cases[] = {
+        {0, -1, "Downloading FW..."},
+        {0, 262'144, "Downloading FW..."},
+        {1'500, -1, "Downloading FW... 1 KB"},
+        {1'500, 0, "Downloading FW... 1 KB"},
+        {200'000, 262'144, "Downloading FW... 195 KB of 256 KB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DownloadProgressText(c.received, c.expected), c.text) << c.received;
+    }
 }
 
 TEST_F(FirmwareUpdateTest, ThreeHundredByteImageGoesOutInThreeBlocks) {
@@ -168,6 +187,71 @@ TEST_F(FirmwareUpdateTest, EarlyEndsLeaveTheStationReadyForAnotherTry) {
     Step(1);
     Step(2);
     EXPECT_EQ(Step(2), TFirmwareUpdate::Outcome::kFinished);
+}
+
+// The bootloader counts blocks in a signed 16-bit word: 32,767 blocks of 128
+// bytes is the largest image it can take, and it gets every one of them.
+TEST_F(FirmwareUpdateTest, LargestImageGoesOutWholeAndOneByteMoreIsRefused) {
+    constexpr size_t kLargest = 32767 * 128;
+    EXPECT_FALSE(update.Begin(Image(kLargest + 1), kEntryCode, 0));
+    EXPECT_FALSE(link.flags.fw_busy);
+    EXPECT_TRUE(port.bytes.empty());
+
+    const std::vector<uint8_t> image = Image(kLargest);
+    ASSERT_TRUE(update.Begin(image, kEntryCode, 0));
+    EXPECT_EQ(update.blocks(), 32767);
+    port.Take();
+    Step(0);
+    EXPECT_EQ(port.Take(),
+              EncodeFrame(msg::kBootloaderParams, {0x7F, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Step(1);
+    for (int i = 1; i < 32766; ++i) ASSERT_EQ(Step(2), TFirmwareUpdate::Outcome::kProgress);
+    port.Take();
+    EXPECT_EQ(Step(2), TFirmwareUpdate::Outcome::kProgress);
+    EXPECT_EQ(port.Take(), BlockFrame(32766, std::span<const uint8_t>(image).last(128)));
+    EXPECT_EQ(Step(2), TFirmwareUpdate::Outcome::kFinished);
+    EXPECT_EQ(port.Take(), EncodeFrame(msg::kBootloaderBlock, {0xFF, 0xFF}));
+}
+
+// The bootloader is given 10 s for each answer, except for the chip erase,
+// which may take minutes on a large flash; its seconds are shown meanwhile.
+TEST_F(FirmwareUpdateTest, ChipEraseHasItsOwnLimitAndTheOtherStepsKeepTheirs) {
+    struct Case {
+        const char* wait;
+        std::vector<uint8_t> steps;  // answered at 5 s, then silence
+        int64_t limit_ms;
+    };
+    const Case cases[] = {
+        {"for the bootloader", {}, 10'000},
+        {"for the chip erase", {0}, 120'000},
+        {"for the next block", {0, 1}, 10'000},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(update.Begin(Image(300), kEntryCode, 0)) << c.wait;
+        const int64_t heard = c.steps.empty() ? 0 : 5'000;
+        for (uint8_t s : c.steps) Step(s, heard);
+        EXPECT_NE(update.Tick(heard + c.limit_ms - 1), TFirmwareUpdate::Outcome::kStopped)
+            << c.wait;
+        EXPECT_TRUE(link.flags.fw_busy) << c.wait;
+        EXPECT_EQ(update.Tick(heard + c.limit_ms), TFirmwareUpdate::Outcome::kStopped) << c.wait;
+        EXPECT_EQ(update.status(), "No answer from the bootloader! Stopped") << c.wait;
+    }
+
+    ASSERT_TRUE(update.Begin(Image(300), kEntryCode, 0));
+    Step(0, 1'000);
+    EXPECT_EQ(update.status(), "Chip erase...");
+    EXPECT_EQ(update.Tick(1'999), TFirmwareUpdate::Outcome::kNone);
+    EXPECT_EQ(update.Tick(13'000), TFirmwareUpdate::Outcome::kProgress);
+    EXPECT_EQ(update.status(), "Chip erase... (12 s)");
+    EXPECT_EQ(update.Tick(13'500), TFirmwareUpdate::Outcome::kNone);  // the same second
+    EXPECT_EQ(update.Tick(100'000), TFirmwareUpdate::Outcome::kProgress);
+    EXPECT_EQ(update.status(), "Chip erase... (99 s)");
+    EXPECT_EQ(Step(1, 100'000), TFirmwareUpdate::Outcome::kProgress);
+    EXPECT_EQ(update.status(), "Updating (0%)");
+    EXPECT_EQ(update.Tick(109'999), TFirmwareUpdate::Outcome::kNone);
+    Step(2, 109'999);
+    Step(2, 119'000);
+    EXPECT_EQ(Step(2, 128'000), TFirmwareUpdate::Outcome::kFinished);
 }
 
 TEST_F(FirmwareUpdateTest, WrongBootloaderWithoutAnUpdateOnlyShowsTheText) {

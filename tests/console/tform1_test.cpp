@@ -1,15 +1,21 @@
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <fstream>
+#include <map>
+#include <string>
 
 #include "console/board_config_group.h"
+#include "console/firmware_group.h"
 #include "console/telemetry_panel.h"
 #include "console_fixture.h"
 #include "platform/gauge_widget.h"
+#include "tests/support/temp_folder.h"
 
 namespace sky::console {
 namespace {
@@ -306,6 +312,49 @@ TEST_F(ConsoleTest, ReplacedWindowRunsItsOpeningStep) {
     EXPECT_EQ(openings, 1);
     EXPECT_TRUE(mission->isVisible());
     EXPECT_EQ(form.findChild<QWidget*>("TForm2"), nullptr);  // the placeholder is gone
+}
+
+// Where every named control of the window sits, in window coordinates.
+std::map<std::string, QRect> Placements(QWidget& window) {
+    // A change travels up one layout per round of posted events.
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    std::map<std::string, QRect> placed;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || w->isWindow()) continue;
+        placed[w->objectName().toStdString()] = QRect(w->mapTo(&window, QPoint()), w->size());
+    }
+    return placed;
+}
+
+// The status texts beside "FW update" may be far wider than their column.
+TEST_F(ConsoleTest, LongFirmwareTextsLeaveTheWindowLayoutAlone) {
+    Receive(1, {0, 2, 0, 0, 0x17, 0xD4});
+    form.show();
+    const std::map<std::string, QRect> before = Placements(form);
+    ASSERT_TRUE(before.count("Button7") && before.count("Button16"));
+
+    // An update starts: the image label names its size and hash.
+    sky::test::TempFolder folder;
+    std::vector<uint8_t> image(10001);
+    uint8_t check = 0xAA;
+    for (size_t i = 0; i + 1 < image.size(); ++i) check ^= image[i] = uint8_t(i);
+    image.back() = check;
+    std::ofstream(folder.File("fw.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    form.firmware->SetDownloader({}, folder.File("fw.bin"), folder.File("fw.download"));
+    form.local_upd->setChecked(true);
+    form.firmware->Button7Click();
+    ASSERT_TRUE(form.firmware->fw_image->text().startsWith("Image 10001 bytes, SHA-256 "));
+    Receive(60, {});  // refused: the update ends
+    // Any status, however long (the simulator's inputs share the label).
+    form.Label18->setText(QString("0.5;-0.25;").repeated(12));
+
+    const std::map<std::string, QRect> after = Placements(form);
+    std::string moved;
+    for (const auto& [name, place] : before) {
+        if (after.at(name) != place) moved += name + " ";
+    }
+    EXPECT_EQ(moved, "");
 }
 
 }  // namespace

@@ -111,6 +111,16 @@ TEST(HttpServer, StalledDroppedAndShortAnswersFailTheClient) {
     EXPECT_EQ(Fetch(server.Url("/short")).body, "fine");
 }
 
+TEST(HttpServer, TrickledBodyArrivesWholeButNotAtOnce) {
+    HttpServer server;
+    std::string body;
+    for (int i = 0; i < 1000; ++i) body += static_cast<char>(i * 7);
+    server.Route("/slow.bin", HttpAnswer::Ok(body).Trickle(100, 60ms));
+    EXPECT_EQ(Fetch(server.Url("/slow.bin")).body, body);
+    // Ten pieces with a pause before each but the first take at least 540 ms.
+    EXPECT_EQ(Fetch(server.Url("/slow.bin"), 300).code, CURLE_OPERATION_TIMEDOUT);
+}
+
 TEST(HttpServer, ServesOthersWhileOneAnswerIsDelayedOrStalled) {
     HttpServer server;
     server.Route("/slow", HttpAnswer::Ok("slow").After(400ms));

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -24,6 +25,10 @@ using test::HttpAnswer;
 constexpr auto kHangGuard = 30s;
 // Small limits so a stalled server is abandoned quickly.
 constexpr TransferLimits kTestLimits{1000ms, 1500ms};
+// The firmware's limits made small the same way: no total, but a stall is
+// fewer than 1024 bytes in a second.
+constexpr TransferLimits kTestFirmwareLimits{
+    .connect = 1000ms, .total = 0ms, .stall_bytes = 1024, .stall_time = 1s};
 
 std::vector<uint8_t> Jpeg(size_t size = 2000) {
     std::vector<uint8_t> body = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00};
@@ -98,7 +103,7 @@ protected:
     SettingsStore store{folder.File("tq_data")};
     TileCache cache{store};
     const std::string firmware = folder.File("6a2d7f48.bin");
-    TileDownloader downloader{cache, firmware, kTestLimits};
+    TileDownloader downloader{cache, firmware, kTestLimits, kTestFirmwareLimits};
     std::atomic<int> arrivals{0};
     std::atomic<uint8_t> last_layer{0};
     std::atomic<int32_t> last_x{-1};
@@ -295,9 +300,82 @@ TEST_F(TileDownloaderTest, FirmwareReplacesTheLocalFileOnlyWhenComplete) {
     }
 }
 
+// A firmware image may come slowly over a poor link: only a stall ends its
+// transfer, while tiles and the version page keep their total limit.
+TEST_F(TileDownloaderTest, SlowButSteadyFirmwareArrivesAndAStalledOneFails) {
+    KnowVersion();
+    const TileAddress tile{5, 3, 3};
+    std::string image(40 * 2048, 'i');
+    // 40 pieces, one per 50 ms: 2 s, beyond the total limit of the tiles.
+    const auto steady = [](std::string body) { return HttpAnswer::Ok(body).Trickle(2048, 50ms); };
+    const std::vector<uint8_t> jpeg = Jpeg(image.size());
+    server.Route("/6a2d7f48.bin", steady(image));
+    server.Route("/slow.bin", HttpAnswer::Ok(image).Trickle(16, 250ms));
+    server.Route("/maps", steady("<html>" + std::string(kDomain) + "/kh?v=77&" + image));
+    server.Route(Target(TileLayer::kSatellite, tile),
+                 steady(std::string(jpeg.begin(), jpeg.end())));
+
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        uint8_t result;
+    };
+    const Case cases[] = {
+        {"steady firmware",
+         [&] { downloader.StartDownload(kDownloadFirmware, server.Url("/6a2d7f48.bin")); },
+         kDownloadDone},
+        {"stalling firmware",
+         [&] { downloader.StartDownload(kDownloadFirmware, server.Url("/slow.bin")); },
+         kDownloadFailed},
+        {"steady version page", [&] { downloader.FetchMapVersion(); }, kDownloadFailed},
+        {"steady tile",
+         [&] { ASSERT_TRUE(downloader.RequestTile(TileLayer::kSatellite, tile, true)); },
+         kDownloadFailed},
+    };
+    for (const Case& c : cases) {
+        WriteText(firmware, "old");
+        downloader.download_ticks = 3;
+        c.start();
+        WaitIdle();
+        EXPECT_EQ(downloader.download_result.load(), c.result) << c.what;
+        EXPECT_TRUE(ReadText(firmware) == (c.result == kDownloadDone ? image : "old")) << c.what;
+    }
+    EXPECT_EQ(downloader.map_version(), "123");
+    EXPECT_FALSE(cache.HasTile(TileLayer::kSatellite, tile));
+}
+
+TEST_F(TileDownloaderTest, FirmwareDownloadReportsItsProgress) {
+    EXPECT_EQ(downloader.progress().received, 0);
+    const std::string image(20000, 'p');
+    server.Route("/6a2d7f48.bin", HttpAnswer::Ok(image));
+    downloader.StartDownload(kDownloadFirmware, server.Url("/6a2d7f48.bin"));
+    WaitIdle();
+    ASSERT_EQ(downloader.download_result.load(), kDownloadDone);
+    EXPECT_EQ(downloader.progress().received, 20000);
+    EXPECT_EQ(downloader.progress().expected, 20000);  // the announced length
+}
+
+// Closing the station does not wait for a slow download to end.
+TEST_F(TileDownloaderTest, CancelEndsARunningTransfer) {
+    WriteText(firmware, "old");
+    server.Route("/6a2d7f48.bin", HttpAnswer::Ok(std::string(40 * 2048, 'i')).Trickle(2048, 50ms));
+    downloader.StartDownload(kDownloadFirmware, server.Url("/6a2d7f48.bin"));
+    ASSERT_TRUE(server.WaitForRequests(1, kHangGuard));
+    downloader.Cancel();
+    WaitIdle();
+    EXPECT_EQ(downloader.download_result.load(), kDownloadFailed);
+    EXPECT_EQ(ReadText(firmware), "old");
+    // The next transfer runs as usual.
+    server.Route("/6a2d7f48.bin", HttpAnswer::Ok("new"));
+    downloader.StartDownload(kDownloadFirmware, server.Url("/6a2d7f48.bin"));
+    WaitIdle();
+    EXPECT_EQ(ReadText(firmware), "new");
+}
+
 TEST_F(TileDownloaderTest, FirmwareThatCannotBeWrittenIsAFailure) {
     server.Route("/6a2d7f48.bin", HttpAnswer::Ok("new image"));
-    TileDownloader elsewhere(cache, folder.File("missing/6a2d7f48.bin"), kTestLimits);
+    TileDownloader elsewhere(cache, folder.File("missing/6a2d7f48.bin"), kTestLimits,
+                             kTestFirmwareLimits);
     elsewhere.StartDownload(kDownloadFirmware, server.Url("/6a2d7f48.bin"));
     const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
     while (!elsewhere.Idle() && std::chrono::steady_clock::now() < deadline) {
@@ -313,7 +391,7 @@ TEST_F(TileDownloaderTest, FirmwareThatCannotBeWrittenIsAFailure) {
 TEST_F(TileDownloaderTest, DestructionWaitsForARunningTransfer) {
     server.StallAll(true);
     {
-        TileDownloader leaving(cache, folder.File("other.bin"), kTestLimits);
+        TileDownloader leaving(cache, folder.File("other.bin"), kTestLimits, kTestFirmwareLimits);
         leaving.StartDownload(kDownloadFirmware, server.Url("/6a2d7f48.bin"));
         ASSERT_TRUE(server.WaitForRequests(1, kHangGuard));
     }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -108,6 +109,10 @@ struct HttpServer::Connection {
     bool answered = false;                     // the answer is chosen
     bool stalled = false;                      // never answered
     std::optional<Clock::time_point> send_at;  // a delayed answer
+    // A trickled answer is sent up to `allowed`, which grows by `piece` every `every`.
+    size_t allowed = SIZE_MAX;
+    size_t piece = 0;
+    std::chrono::milliseconds every{0};
 };
 
 HttpServer::HttpServer() {
@@ -251,19 +256,29 @@ void HttpServer::Respond(Connection& c) {
         c.send_at = Clock::now();
         return;
     }
-    c.output = Serialize(answer, request.method == "HEAD");
+    const bool head_only = request.method == "HEAD";
+    c.output = Serialize(answer, head_only);
     c.send_at = Clock::now() + answer.delay;
+    if (answer.piece > 0 && !head_only) {
+        c.allowed = c.output.size() - answer.body.size() + answer.piece;
+        c.piece = answer.piece;
+        c.every = answer.every;
+    }
 }
 
 // Sends what the socket takes; false when the connection is finished.
 bool HttpServer::WriteTo(Connection& c) {
-    while (c.sent < c.output.size()) {
-        const ssize_t n =
-            send(c.fd, c.output.data() + c.sent, c.output.size() - c.sent, MSG_NOSIGNAL);
+    const size_t end = std::min(c.output.size(), c.allowed);
+    while (c.sent < end) {
+        const ssize_t n = send(c.fd, c.output.data() + c.sent, end - c.sent, MSG_NOSIGNAL);
         if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
         c.sent += static_cast<size_t>(n);
     }
-    return false;
+    if (c.sent >= c.output.size()) return false;
+    // The next piece of a trickled body, after its pause.
+    c.allowed += c.piece;
+    c.send_at = Clock::now() + c.every;
+    return true;
 }
 
 void HttpServer::Run() {

@@ -7,6 +7,7 @@
 //   server.Route("/kh/v=123&x=5", HttpAnswer::Ok(jpeg));
 //   server.RouteSequence("/fw.bin", {HttpAnswer::Status(503).With("Retry-After", "1"),
 //                                    HttpAnswer::Ok(image)});
+//   server.Route("/big.bin", HttpAnswer::Ok(image).Trickle(1024, 100ms));
 //   server.RouteMatching([](const HttpRequest& r) -> std::optional<HttpAnswer> { ... });
 //   ... fetch server.Url("/kh/v=123&x=5") ...
 //   EXPECT_EQ(server.Requests("/kh/v=123&x=5"), 1);
@@ -41,6 +42,10 @@ struct HttpAnswer {
     // Announce this many body bytes instead of body.size(), e.g. more than
     // are sent, for a transfer cut short.
     std::optional<size_t> content_length;
+    // A slow but steady server: the body goes out `piece` bytes at a time, one
+    // piece per `every`; 0 sends it at once.
+    size_t piece = 0;
+    std::chrono::milliseconds every{0};
 
     static HttpAnswer Ok(std::string body) { return Status(200, std::move(body)); }
     static HttpAnswer Ok(const std::vector<uint8_t>& bytes) {
@@ -68,6 +73,11 @@ struct HttpAnswer {
     }
     HttpAnswer After(std::chrono::milliseconds wait) && {
         delay = wait;
+        return std::move(*this);
+    }
+    HttpAnswer Trickle(size_t bytes, std::chrono::milliseconds interval) && {
+        piece = bytes;
+        every = interval;
         return std::move(*this);
     }
 };
