@@ -108,6 +108,8 @@ struct HttpServer::Connection {
     bool answered = false;                     // the answer is chosen
     bool stalled = false;                      // never answered
     std::optional<Clock::time_point> send_at;  // a delayed answer
+    std::string endless_body;                  // sent again and again after the answer
+    bool repeating = false;                    // output is endless_body now
 };
 
 HttpServer::HttpServer() {
@@ -252,6 +254,7 @@ void HttpServer::Respond(Connection& c) {
         return;
     }
     c.output = Serialize(answer, request.method == "HEAD");
+    if (answer.endless && request.method != "HEAD") c.endless_body = answer.body;
     c.send_at = Clock::now() + answer.delay;
 }
 
@@ -263,7 +266,14 @@ bool HttpServer::WriteTo(Connection& c) {
         if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
         c.sent += static_cast<size_t>(n);
     }
-    return false;
+    if (c.endless_body.empty()) return false;
+    // Once more, after a look at the other connections.
+    if (!c.repeating) {
+        c.output = c.endless_body;
+        c.repeating = true;
+    }
+    c.sent = 0;
+    return true;
 }
 
 void HttpServer::Run() {

@@ -8,6 +8,7 @@
 //   server.RouteSequence("/fw.bin", {HttpAnswer::Status(503).With("Retry-After", "1"),
 //                                    HttpAnswer::Ok(image)});
 //   server.RouteMatching([](const HttpRequest& r) -> std::optional<HttpAnswer> { ... });
+//   server.Route("/big", HttpAnswer::Endless());
 //   ... fetch server.Url("/kh/v=123&x=5") ...
 //   EXPECT_EQ(server.Requests("/kh/v=123&x=5"), 1);
 //
@@ -41,6 +42,8 @@ struct HttpAnswer {
     // Announce this many body bytes instead of body.size(), e.g. more than
     // are sent, for a transfer cut short.
     std::optional<size_t> content_length;
+    // Send the body over and over until the client gives up.
+    bool endless = false;
 
     static HttpAnswer Ok(std::string body) { return Status(200, std::move(body)); }
     static HttpAnswer Ok(const std::vector<uint8_t>& bytes) {
@@ -55,6 +58,13 @@ struct HttpAnswer {
     static HttpAnswer Stall() {
         HttpAnswer answer;
         answer.stall = true;
+        return answer;
+    }
+    // 200 with a body that never ends.
+    static HttpAnswer Endless() {
+        HttpAnswer answer = Ok(std::string(64 * 1024, 'x'));
+        answer.endless = true;
+        answer.content_length = size_t{1} << 40;
         return answer;
     }
     static HttpAnswer Drop() {
