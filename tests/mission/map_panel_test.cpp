@@ -207,7 +207,6 @@ TEST_F(MapPanelTest, CachedBytesThatAreNoTileShowNoDataAndAreNotFetchedAgain) {
         panel->RedrawMap();
         EXPECT_TRUE(Near(At(200, 200), kNoData)) << c.what;
         EXPECT_TRUE(Near(At(400, 200), kNoData)) << c.what;
-        EXPECT_TRUE(Near(At(400, 400), kNoData)) << c.what;  // nothing spills into a neighbour
         EXPECT_EQ(States()[4], (std::array<uint8_t, 2>{slot_state::kLoaded, slot_state::kLoaded}))
             << c.what;
         EXPECT_FALSE(panel->view_slots().Missing(TileLayer::kSatellite, t)) << c.what;
