@@ -9,6 +9,8 @@
 #include <latch>
 #include <utility>
 
+#include "store/tile_image.h"
+
 namespace sky::console {
 namespace {
 
@@ -26,15 +28,21 @@ QImage NoDataTile() {
     return tile;
 }
 
-// Decodes bytes into image, reusing its memory when the picture has the
-// same size and format. False when the bytes are no picture of that kind.
-bool DecodeInto(QImage& image, const std::vector<uint8_t>& bytes, const char* format) {
-    if (bytes.empty()) return false;
+// Decodes a tile of the layer into image, reusing its memory when the
+// picture has the same size and format. False when the bytes are no picture
+// of that kind or claim another size than a tile's: those are never decoded.
+bool DecodeInto(QImage& image, const std::vector<uint8_t>& bytes, TileLayer layer) {
+    if (!HasTileSize(layer, bytes)) return false;
+    const char* format = layer == TileLayer::kSatellite ? "JPEG" : "PNG";
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    // Far more than a tile takes in any format: a header the check above
+    // read differently from the decoder still cannot take the memory.
+    reader.setAllocationLimit(4);
     return reader.read(&image) && !image.isNull();
 }
 
@@ -147,14 +155,15 @@ void TMapCompositor::UpdatePictures(const SlotWork& w) {
         if (pictures.composite.cacheKey() == pictures.satellite.cacheKey()) {
             pictures.composite = QImage();
         }
-        pictures.no_data = !DecodeInto(pictures.satellite, w.satellite.bytes, "JPEG");
+        pictures.no_data =
+            !DecodeInto(pictures.satellite, w.satellite.bytes, TileLayer::kSatellite);
         satellite_changed = true;
     } else if (w.satellite.state == slot_state::kMissing && !pictures.no_data) {
         pictures.no_data = true;
         satellite_changed = true;
     }
     if (w.overlay.state == slot_state::kReload) {
-        if (DecodeInto(pictures.overlay_file, w.overlay.bytes, "PNG")) {
+        if (DecodeInto(pictures.overlay_file, w.overlay.bytes, TileLayer::kOverlay)) {
             Premultiply(pictures.overlay_file, pictures.overlay);
         } else {
             pictures.overlay = QImage();

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 
 #include "mission/map_area.h"
 #include "mission/map_home_setting.h"
@@ -135,6 +137,13 @@ void TMapPanel::RedrawMap() {
     Label9->setText(QString::fromStdString(view_.CentreText()));
     const bool load_map = CheckBox3->isChecked();
     TileDownloader& downloader = tiles_.downloader;
+    // Tiles that failed are retried later while in view, forgotten once not.
+    std::array<TileAddress, kViewSlots> shown;
+    const std::array<TViewTile, kViewSlots> view_tiles =
+        ViewTiles(view_.centre_pixel(), view_.zoom());
+    std::transform(view_tiles.begin(), view_tiles.end(), shown.begin(),
+                   [](const TViewTile& v) { return v.tile; });
+    downloader.OnViewTiles(shown);
     compositor_.ComposeView(picture_, view_.centre_pixel(), view_.zoom(),
                             [this, &downloader, load_map](TileLayer layer, TileAddress t) {
                                 // A transfer that ended since the lookup may have

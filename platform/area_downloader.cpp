@@ -22,18 +22,6 @@ constexpr long kHttpOk = 200;
 constexpr long kTooManyRequests = 429;
 constexpr long kUnavailable = 503;
 
-std::optional<std::chrono::seconds> RetryAfter(CURL* curl) {
-    curl_header* header = nullptr;
-    if (curl_easy_header(curl, "Retry-After", 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
-        return std::nullopt;
-    }
-    return ParseRetryAfter(header->value);
-}
-
-bool LooksLikeTile(TileLayer layer, std::span<const uint8_t> body) {
-    return layer == TileLayer::kSatellite ? LooksLikeJfif(body) : LooksLikePng(body);
-}
-
 // How one transfer ended.
 struct Outcome {
     bool answered = false;  // libcurl finished it (any HTTP status)
@@ -155,7 +143,7 @@ private:
             Outcome outcome;
             outcome.answered = message->data.result == CURLE_OK;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.status);
-            outcome.retry_after = RetryAfter(curl);
+            outcome.retry_after = RetryAfterHeader(curl);
             curl_multi_remove_handle(multi_, curl);
             ended(curl, outcome);
         }
@@ -173,7 +161,7 @@ private:
         Transfer& t = node.mapped();
         owner_.progress_.bytes += static_cast<int64_t>(t.body.size());
         const TileLayer layer = t.tile.tile.layer;
-        if (outcome.answered && outcome.status == kHttpOk && LooksLikeTile(layer, t.body) &&
+        if (outcome.answered && outcome.status == kHttpOk && AcceptableTile(layer, t.body) &&
             owner_.cache_.StoreTile(layer, t.tile.tile.tile, t.body)) {
             // Stored first, then taken off the queue: a crash in between only
             // leaves a queued tile that the next run finds cached.
@@ -222,21 +210,6 @@ private:
     Clock::time_point resume_at_{};
     milliseconds next_pause_ = owner_.options_.first_pause;
 };
-
-std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value) {
-    constexpr std::string_view kBlank = " \t";
-    const size_t first = value.find_first_not_of(kBlank);
-    if (first == std::string_view::npos) return std::nullopt;
-    value = value.substr(first, value.find_last_not_of(kBlank) - first + 1);
-    if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    // More digits than fit are simply a very long wait.
-    if (value.size() > 9) return std::chrono::seconds(999999999);
-    int64_t seconds = 0;
-    for (char c : value) seconds = seconds * 10 + (c - '0');
-    return std::chrono::seconds(seconds);
-}
 
 AreaDownloader::AreaDownloader(SettingsStore& store, AreaDownloadOptions options)
     : store_(store),

@@ -32,7 +32,7 @@ struct AreaDownloadOptions {
     std::chrono::milliseconds first_pause{1000};
     std::chrono::milliseconds longest_pause{60000};
     // A longer Retry-After is cut to this.
-    std::chrono::seconds longest_retry_after{300};
+    std::chrono::seconds longest_retry_after = kLongestRetryAfter;
 };
 
 enum class AreaRunState : uint8_t {
@@ -53,10 +53,6 @@ struct AreaProgress {
     std::atomic<int32_t> waiting_s{0};
     std::atomic<AreaRunState> state{AreaRunState::kIdle};
 };
-
-// The seconds of a Retry-After header; nothing for an HTTP date or anything
-// else that is not a plain number.
-std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value);
 
 class AreaDownloader {
 public:

@@ -7,6 +7,7 @@
 
 #include "base/file_io.h"
 #include "store/settings_store.h"
+#include "store/tile_image.h"
 
 namespace sky {
 namespace {
@@ -35,6 +36,7 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
 struct Reply {
     bool ok = false;  // libcurl finished the transfer
     long status = 0;  // HTTP status of the last response
+    std::optional<std::chrono::seconds> retry_after;
     std::vector<uint8_t> body;
 };
 
@@ -63,6 +65,7 @@ Reply Transfer(const std::string& url, const std::string& referer, const Transfe
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     reply.ok = curl_easy_perform(curl) == CURLE_OK;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    reply.retry_after = RetryAfterHeader(curl);
     curl_easy_cleanup(curl);
     return reply;
 }
@@ -136,6 +139,34 @@ bool LooksLikePng(std::span<const uint8_t> body) {
     return body.size() > 100 && body[1] == 'P' && body[2] == 'N' && body[3] == 'G';
 }
 
+bool AcceptableTile(TileLayer layer, std::span<const uint8_t> body) {
+    const bool marked = layer == TileLayer::kSatellite ? LooksLikeJfif(body) : LooksLikePng(body);
+    return marked && HasTileSize(layer, body);
+}
+
+std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value) {
+    constexpr std::string_view kBlank = " \t";
+    const size_t first = value.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) return std::nullopt;
+    value = value.substr(first, value.find_last_not_of(kBlank) - first + 1);
+    if (!std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    // More digits than fit are simply a very long wait.
+    if (value.size() > 9) return std::chrono::seconds(999999999);
+    int64_t seconds = 0;
+    for (char c : value) seconds = seconds * 10 + (c - '0');
+    return std::chrono::seconds(seconds);
+}
+
+std::optional<std::chrono::seconds> RetryAfterHeader(void* curl) {
+    curl_header* header = nullptr;
+    if (curl_easy_header(curl, "Retry-After", 0, CURLH_HEADER, -1, &header) != CURLHE_OK) {
+        return std::nullopt;
+    }
+    return ParseRetryAfter(header->value);
+}
+
 std::optional<std::string> ParseMapVersion(std::string_view page, std::string_view marker) {
     if (marker.empty()) return std::nullopt;
     const size_t at = page.find(marker);
@@ -148,11 +179,12 @@ std::optional<std::string> ParseMapVersion(std::string_view page, std::string_vi
 std::string MapVersionMarker(const MapService& s) { return s.version_domain + "/kh?v="; }
 
 TileDownloader::TileDownloader(TileCache& cache, std::string firmware_path, TransferLimits limits,
-                               TransferLimits firmware_limits)
+                               TransferLimits firmware_limits, Now now)
     : cache_(cache),
       firmware_path_(std::move(firmware_path)),
       limits_(limits),
-      firmware_limits_(firmware_limits) {
+      firmware_limits_(firmware_limits),
+      now_(std::move(now)) {
     InitCurlOnce();
 }
 
@@ -175,11 +207,35 @@ std::string TileDownloader::map_version() const {
 }
 
 bool TileDownloader::RequestTile(TileLayer layer, TileAddress t, bool load_map) {
-    if (!Idle() || download_ticks <= 2 || !map_version_known() || !load_map) return false;
+    if (!Idle()) return false;
+    NoteTileOutcome();
+    if (download_ticks <= 2 || !map_version_known() || !load_map) return false;
+    // A failed tile waits its turn; the caller asks for the next missing one.
+    if (!backoff_.MayRequest(layer, t, now_())) return false;
     download_ticks = 0;
     request_tile_ = t;
     Start(static_cast<uint8_t>(layer), TileUrl(layer, t, map_version(), service_));
     return true;
+}
+
+void TileDownloader::OnViewTiles(std::span<const TileAddress> view) {
+    NoteTileOutcome();
+    backoff_.ForgetOutside(view);
+}
+
+void TileDownloader::NoteTileOutcome() {
+    std::optional<TileOutcome> outcome;
+    {
+        std::lock_guard lock(outcome_mutex_);
+        outcome.swap(tile_outcome_);
+    }
+    if (!outcome) return;
+    if (outcome->stored) {
+        backoff_.Stored(outcome->layer, outcome->tile);
+    } else {
+        backoff_.Failed(outcome->layer, outcome->tile, outcome->status, outcome->retry_after,
+                        outcome->ended_at);
+    }
 }
 
 void TileDownloader::FetchMapVersion() {
@@ -220,25 +276,35 @@ void TileDownloader::Work() {
     // by their bodies alone.
     const bool error_page =
         reply.status >= 400 && (kind == kDownloadFirmware || kind == kDownloadVersionPage);
-    if (!reply.ok || error_page) {
-        download_result = kDownloadFailed;
-        download_kind = kDownloadIdle;
-        return;
+    const bool stored = reply.ok && !error_page && Finish(reply.body);
+    if (kind == kDownloadSatellite || kind == kDownloadOverlay) {
+        std::lock_guard lock(outcome_mutex_);
+        tile_outcome_ = TileOutcome{static_cast<TileLayer>(kind),
+                                    request_tile_,
+                                    stored,
+                                    reply.status,
+                                    reply.retry_after,
+                                    now_()};
     }
-    Finish(reply.body);
+    if (!reply.ok || error_page) download_result = kDownloadFailed;
+    // The last step: the window thread may start the next transfer.
+    download_kind = kDownloadIdle;
 }
 
-// Ends every successful transfer; download_kind := 0 comes last, after which
-// the window thread may start the next one.
-void TileDownloader::Finish(const std::vector<uint8_t>& body) {
+// Ends every successful transfer.
+bool TileDownloader::Finish(const std::vector<uint8_t>& body) {
     const uint8_t kind = download_kind.load();
     if (kind == kDownloadSatellite || kind == kDownloadOverlay) {
         const auto layer = static_cast<TileLayer>(kind);
-        const bool fits = layer == TileLayer::kSatellite ? LooksLikeJfif(body) : LooksLikePng(body);
-        if (fits && cache_.StoreTile(layer, request_tile_, body) && tile_arrived_) {
-            tile_arrived_(layer, request_tile_);
+        // Refused unless it is a tile: a body that claims a huge picture
+        // never reaches a decoder.
+        if (!AcceptableTile(layer, body) || !cache_.StoreTile(layer, request_tile_, body)) {
+            return false;
         }
-    } else if (kind == kDownloadFirmware) {
+        if (tile_arrived_) tile_arrived_(layer, request_tile_);
+        return true;
+    }
+    if (kind == kDownloadFirmware) {
         std::string error;
         const bool written = WriteFileAtomically(firmware_path_, body, &error);
         download_result = written ? kDownloadDone : kDownloadFailed;
@@ -253,7 +319,7 @@ void TileDownloader::Finish(const std::vector<uint8_t>& body) {
         }
         download_result = kDownloadDone;
     }
-    download_kind = kDownloadIdle;
+    return false;
 }
 
 }  // namespace sky

@@ -3,7 +3,8 @@
 // firmware image: each transfer runs with libcurl on its own worker thread.
 // The window thread starts transfers only while download_kind is 0 and polls
 // download_kind and download_result; the worker touches nothing else of the
-// window and reports a stored tile through the TileArrived callback.
+// window and reports a stored tile through the TileArrived callback. A tile
+// that fails is not asked for again until its backoff allows (TileBackoff).
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tile_backoff.h"
 #include "store/settings_access.h"
 #include "store/tile_cache.h"
 
@@ -50,6 +52,14 @@ std::string TileUrl(TileLayer layer, TileAddress t, const std::string& map_versi
 bool LooksLikeJfif(std::span<const uint8_t> body);
 // An overlay tile: more than 100 bytes, bytes 1..3 "PNG".
 bool LooksLikePng(std::span<const uint8_t> body);
+// What a tile transfer must bring to be stored: the layer's marker as above
+// and a picture whose header says 256 x 256.
+bool AcceptableTile(TileLayer layer, std::span<const uint8_t> body);
+// The seconds of a Retry-After header; nothing for an HTTP date or anything
+// else that is not a plain number.
+std::optional<std::chrono::seconds> ParseRetryAfter(std::string_view value);
+// The Retry-After of the last answer a finished easy handle received.
+std::optional<std::chrono::seconds> RetryAfterHeader(void* curl);
 // The imagery version in a service page: the leading decimal number of the
 // 10 characters after the first marker ("0" when there is none); nothing when
 // the marker is missing.
@@ -94,12 +104,16 @@ class TileDownloader {
 public:
     // Runs on the worker thread after a tile was stored: set atomics only.
     using TileArrived = std::function<void(TileLayer, TileAddress)>;
+    // The time the tile backoff goes by: called on the window thread when a
+    // tile is asked for and on the worker when a tile transfer ends.
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
 
     // firmware_path: where kind 3 writes the firmware image ("6a2d7f48.bin"
     // in the working folder). limits hold for tiles and the version page,
     // firmware_limits for the firmware image.
     TileDownloader(TileCache& cache, std::string firmware_path, TransferLimits limits = {},
-                   TransferLimits firmware_limits = kFirmwareTransferLimits);
+                   TransferLimits firmware_limits = kFirmwareTransferLimits,
+                   Now now = std::chrono::steady_clock::now);
     // Cancels a running transfer and waits for its worker.
     ~TileDownloader();
     TileDownloader(const TileDownloader&) = delete;
@@ -110,8 +124,12 @@ public:
     void SetTileArrived(TileArrived f);
 
     // Starts a tile transfer if allowed: idle, download_ticks > 2, the imagery
-    // version known and load_map ticked. True when it started.
+    // version known, load_map ticked and the tile's backoff over. True when
+    // it started.
     bool RequestTile(TileLayer layer, TileAddress t, bool load_map);
+    // Window thread, at every redraw: the tiles the view shows. Failures of
+    // any other tile are forgotten.
+    void OnViewTiles(std::span<const TileAddress> view);
     // Kind 4, the version page; the caller made sure the downloader is idle.
     void FetchMapVersion();
     // Kind 3 (firmware) with its URL; the caller waited until idle.
@@ -132,14 +150,28 @@ public:
     int32_t download_ticks = 0;
 
 private:
+    // How the last tile transfer ended, from the worker to the window thread.
+    struct TileOutcome {
+        TileLayer layer;
+        TileAddress tile;
+        bool stored = false;
+        long status = 0;  // HTTP status, 0 without an answer
+        std::optional<std::chrono::seconds> retry_after;
+        std::chrono::steady_clock::time_point ended_at;
+    };
+
     void Start(uint8_t kind, std::string url);
     void Work();
-    void Finish(const std::vector<uint8_t>& body);
+    // Returns whether a tile was stored.
+    bool Finish(const std::vector<uint8_t>& body);
+    // Window thread: the last tile outcome, if not yet seen, into the backoff.
+    void NoteTileOutcome();
 
     TileCache& cache_;
     const std::string firmware_path_;
     const TransferLimits limits_;
     const TransferLimits firmware_limits_;
+    const Now now_;
     MapService service_;
     TileArrived tile_arrived_;
     std::thread worker_;
@@ -153,6 +185,9 @@ private:
     std::atomic<int64_t> received_{0};
     std::atomic<int64_t> expected_{-1};
     std::atomic<bool> cancel_{false};
+    std::mutex outcome_mutex_;
+    std::optional<TileOutcome> tile_outcome_;
+    TileBackoff backoff_;  // window thread only
 };
 
 }  // namespace sky

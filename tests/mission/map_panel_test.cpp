@@ -7,12 +7,15 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
 
 #include "tests/mission/map_tiles_fixture.h"
+#include "tests/support/http_server.h"
 #include "tests/support/memory_settings.h"
+#include "tests/support/pty_pair.h"
 
 namespace sky::console {
 namespace {
@@ -179,17 +182,97 @@ TEST_F(MapPanelTest, EverySlotShowsItsOwnTileAndNewTilesReplaceOldOnes) {
     }
 }
 
-TEST_F(MapPanelTest, CachedBytesThatAreNoPictureShowNoDataAndAreNotFetchedAgain) {
+TEST_F(MapPanelTest, CachedBytesThatAreNoTileShowNoDataAndAreNotFetchedAgain) {
     const TileAddress t = CentreTile();
     std::vector<uint8_t> broken = SatelliteJpeg();
     broken.resize(300);  // the header of a JPEG, cut short
-    ASSERT_TRUE(tiles.cache.StoreTile(TileLayer::kSatellite, t, broken));
-    ASSERT_TRUE(tiles.cache.StoreTile(TileLayer::kOverlay, t, {broken.begin(), broken.end()}));
-    panel->RedrawMap();
-    EXPECT_TRUE(Near(At(200, 200), kNoData));
-    EXPECT_TRUE(Near(At(400, 200), kNoData));
-    EXPECT_EQ(States()[4], (std::array<uint8_t, 2>{slot_state::kLoaded, slot_state::kLoaded}));
-    EXPECT_FALSE(panel->view_slots().Missing(TileLayer::kSatellite, t));
+    // Good pictures of other sizes than a tile's are not decoded at all.
+    QImage big(512, 512, QImage::Format_RGB32);
+    big.fill(kSatellite);
+    QImage big_overlay(1024, 1024, QImage::Format_ARGB32);
+    big_overlay.fill(kOverlay);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> satellite, overlay;
+    };
+    const Case cases[] = {
+        {"cut short", broken, broken},
+        {"512 x 512 and 1024 x 1024", Encoded(big, "JPEG"), Encoded(big_overlay, "PNG")},
+    };
+    for (const Case& c : cases) {
+        tiles.cache.DeleteAllTiles();
+        ASSERT_TRUE(tiles.cache.StoreTile(TileLayer::kSatellite, t, c.satellite));
+        ASSERT_TRUE(tiles.cache.StoreTile(TileLayer::kOverlay, t, c.overlay));
+        panel->view_slots().ReloadAll();
+        panel->RedrawMap();
+        EXPECT_TRUE(Near(At(200, 200), kNoData)) << c.what;
+        EXPECT_TRUE(Near(At(400, 200), kNoData)) << c.what;
+        EXPECT_EQ(States()[4], (std::array<uint8_t, 2>{slot_state::kLoaded, slot_state::kLoaded}))
+            << c.what;
+        EXPECT_FALSE(panel->view_slots().Missing(TileLayer::kSatellite, t)) << c.what;
+    }
+}
+
+// One tile of the view cannot be had (a 404 at the edge of coverage): it is
+// asked for once, the scan goes on and the other slots fill, and the tile is
+// asked again only once its wait is over.
+TEST_F(MapPanelTest, ATileThatFailsWaitsWhileTheOtherSlotsFill) {
+    ::sky::test::HttpServer server;
+    server.Route("/maps", ::sky::test::HttpAnswer::Ok("'//khms.test/kh?v=123&'"));
+    server.RouteMatching(
+        [jpeg = SatelliteJpeg(), png = OverlayPng()](
+            const ::sky::test::HttpRequest& r) -> std::optional<::sky::test::HttpAnswer> {
+            if (r.target.starts_with("/kh/v=123&")) return ::sky::test::HttpAnswer::Ok(jpeg);
+            if (r.target.starts_with("/vt/lyrs=h@")) return ::sky::test::HttpAnswer::Ok(png);
+            return std::nullopt;
+        });
+    MapService service;
+    service.satellite_host = service.overlay_host = server.host();
+    service.service_page = server.Url("/maps");
+    service.version_domain = "khms.test";
+    tiles.downloader.SetService(service);
+    tiles.downloader.SetTileArrived(
+        [this](TileLayer layer, TileAddress t) { panel->view_slots().MarkArrived(layer, t); });
+    const TileAddress centre = CentreTile();
+    const TileAddress corner{centre.x - 1, centre.y - 1, centre.z};  // slot 0, the first asked
+    const std::string url = TileUrl(TileLayer::kSatellite, corner, "123", service);
+    const std::string missing = url.substr(url.find('/', std::string("http://").size()));
+    server.Route(missing, ::sky::test::HttpAnswer::Status(404, std::string(300, 'n')));
+
+    panel->findChild<QCheckBox*>("CheckBox3")->click();  // "Load map"
+    const auto tick_until = [&](const std::function<bool()>& done) {
+        for (int tick = 0; tick < 300 && !done(); ++tick) {
+            panel->MapTick();
+            EXPECT_TRUE(::sky::test::ProcessUntil([&] { return tiles.downloader.Idle(); }));
+        }
+        return done();
+    };
+    const auto all_but_one_loaded = [&] {
+        const auto states = States();
+        for (int k = 0; k < kViewSlots; ++k) {
+            if (states[k][1] != slot_state::kLoaded) return false;
+            if (k > 0 && states[k][0] != slot_state::kLoaded) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(tick_until(all_but_one_loaded)) << server.TotalRequests() << " requests";
+    for (int tick = 0; tick < 10; ++tick) panel->MapTick();
+    EXPECT_EQ(server.Requests(missing), 1);
+    EXPECT_EQ(server.TotalRequests(), 1 + 18);  // the version page and every tile once
+    EXPECT_EQ(States()[0][0], slot_state::kMissing);
+    // Slot 0 shows "No data"; the others their satellite tile, left of the overlay.
+    for (int k = 0; k < kViewSlots; ++k) {
+        const auto at = [](int d) { return 196 + 256 * d + (d < 0 ? 100 : 30); };
+        const int x = at(k / 3 - 1), y = at(k % 3 - 1);
+        EXPECT_TRUE(Near(At(x, y), k == 0 ? kNoData : kSatellite, 4)) << "slot " << k;
+    }
+
+    // Two seconds on, it is asked once more; then it waits four.
+    tiles.now += std::chrono::seconds(2);
+    EXPECT_TRUE(tick_until([&] { return server.Requests(missing) == 2; }));
+    tiles.now += std::chrono::milliseconds(3900);
+    for (int tick = 0; tick < 10; ++tick) panel->MapTick();
+    EXPECT_EQ(server.Requests(missing), 2);
 }
 
 TEST_F(MapPanelTest, NothingCachedAndLoadMapUnticked) {

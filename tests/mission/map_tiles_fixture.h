@@ -1,8 +1,10 @@
 #pragma once
 // What the map of the mission window needs in a test: a settings store (open
 // on a real file, or left closed so that no tile is ever found), its tile
-// cache and a downloader whose firmware file lands in a temp folder.
+// cache and a downloader whose firmware file lands in a temp folder and whose
+// tile backoff goes by a clock the test steps.
 
+#include <chrono>
 #include <string>
 
 #include "mission/map_panel.h"
@@ -17,7 +19,11 @@ struct MapTilesFixture {
     ::sky::test::TempFolder files;
     SettingsStore store{files.File("tq_data")};
     TileCache cache{store};
-    TileDownloader downloader{cache, files.File("6a2d7f48.bin")};
+    // Read by the downloader only between transfers or at their end.
+    std::chrono::steady_clock::time_point now =
+        std::chrono::steady_clock::time_point{} + std::chrono::hours(1000);
+    TileDownloader downloader{cache, files.File("6a2d7f48.bin"), {}, kFirmwareTransferLimits,
+                              [this] { return now; }};
     int compactions = 0;
 
     TMapTiles Tiles() {

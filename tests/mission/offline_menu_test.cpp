@@ -14,18 +14,19 @@
 #include "store/settings_store.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tile_heads.h"
 
 namespace sky::console {
 namespace {
 
 using namespace std::chrono_literals;
 
+// The head of a 256 x 256 tile, padded.
 std::string TileBody(TileLayer layer) {
-    std::string body = layer == TileLayer::kSatellite
-                           ? std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)
-                           : std::string("\x89PNG\r\n\x1A\n", 8);
-    body.resize(1000, '.');
-    return body;
+    const std::vector<uint8_t> head = layer == TileLayer::kSatellite
+                                          ? ::sky::test::JpegHead(256, 256, 1000)
+                                          : ::sky::test::PngHead(256, 256, 1000);
+    return {head.begin(), head.end()};
 }
 
 bool WaitUntil(const std::function<bool()>& done) {

@@ -12,6 +12,7 @@
 #include "store/settings_store.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tile_heads.h"
 
 namespace sky {
 namespace {
@@ -20,12 +21,13 @@ using namespace std::chrono_literals;
 using test::HttpAnswer;
 using Clock = std::chrono::steady_clock;
 
-// Bodies that pass the tile checks: a JPEG (JFIF) head and a PNG signature,
-// padded past 100 bytes and made distinct by the tile's place.
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Bodies that pass the tile checks: the head of a 256 x 256 JPEG (JFIF) or
+// PNG, padded past 100 bytes and made distinct by the tile's place.
 std::string TileBody(const OfflineTile& t) {
-    std::string body = t.layer == TileLayer::kSatellite
-                           ? std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)
-                           : std::string("\x89PNG\r\n\x1A\n", 8);
+    std::string body = Text(t.layer == TileLayer::kSatellite ? test::JpegHead(256, 256, 0)
+                                                             : test::PngHead(256, 256, 0));
     body += "x=" + std::to_string(t.tile.x) + " y=" + std::to_string(t.tile.y) +
             " z=" + std::to_string(t.tile.z);
     body.resize(180 + t.tile.x % 7, '.');
@@ -285,6 +287,9 @@ TEST_F(AreaDownloaderTest, ATileThatKeepsFailingIsGivenUpAfterThreeTries) {
          {TileLayer::kOverlay, {6, 1, 12}},
          CutShort(TileBody({TileLayer::kOverlay, {6, 1, 12}}))},
         {"connection dropped", {TileLayer::kOverlay, {7, 1, 12}}, Dropped()},
+        // Small files that claim pictures of 100 MB once decoded.
+        {"5000 x 5000 PNG", {TileLayer::kOverlay, {8, 1, 12}}, Ok(Text(test::PngHead(5000, 5000)))},
+        {"512 x 512 JPEG", {TileLayer::kSatellite, {9, 1, 12}}, Ok(Text(test::JpegHead(512, 512)))},
     };
     options.first_pause = 20ms;
     downloader = std::make_unique<AreaDownloader>(store, options);
@@ -364,7 +369,9 @@ TEST(ParseRetryAfter, SecondsOnly) {
     for (const auto& [text, seconds] : cases) {
         const auto parsed = ParseRetryAfter(text);
         ASSERT_EQ(parsed.has_value(), seconds.has_value()) << '"' << text << '"';
-        if (parsed) EXPECT_EQ(parsed->count(), *seconds) << '"' << text << '"';
+        if (parsed) {
+            EXPECT_EQ(parsed->count(), *seconds) << '"' << text << '"';
+        }
     }
 }
 

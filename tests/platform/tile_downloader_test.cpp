@@ -15,6 +15,7 @@
 
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/tile_heads.h"
 
 namespace sky {
 namespace {
@@ -30,17 +31,10 @@ constexpr TransferLimits kTestLimits{1000ms, 1500ms};
 constexpr TransferLimits kTestFirmwareLimits{
     .connect = 1000ms, .total = 0ms, .stall_bytes = 1024, .stall_time = 1s};
 
-std::vector<uint8_t> Jpeg(size_t size = 2000) {
-    std::vector<uint8_t> body = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00};
-    while (body.size() < size) body.push_back(static_cast<uint8_t>(body.size() * 13));
-    return body;
-}
+// Bodies that pass the tile checks: a 256 x 256 JPEG and PNG head, padded.
+std::vector<uint8_t> Jpeg(size_t size = 2000) { return test::JpegHead(256, 256, size); }
 
-std::vector<uint8_t> Png(size_t size = 900) {
-    std::vector<uint8_t> body = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    while (body.size() < size) body.push_back(static_cast<uint8_t>(body.size() * 31));
-    return body;
-}
+std::vector<uint8_t> Png(size_t size = 900) { return test::PngHead(256, 256, size); }
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -103,7 +97,9 @@ protected:
     SettingsStore store{folder.File("tq_data")};
     TileCache cache{store};
     const std::string firmware = folder.File("6a2d7f48.bin");
-    TileDownloader downloader{cache, firmware, kTestLimits, kTestFirmwareLimits};
+    // The time the downloader's tile backoff sees, stepped by the tests.
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + 1000h;
+    TileDownloader downloader{cache, firmware, kTestLimits, kTestFirmwareLimits, [this] { return now; }};
     std::atomic<int> arrivals{0};
     std::atomic<uint8_t> last_layer{0};
     std::atomic<int32_t> last_x{-1};
@@ -201,6 +197,13 @@ TEST_F(TileDownloaderTest, BadTileAnswersStoreNothingAndLeaveTheDownloaderIdle) 
         {"PNG for the satellite", TileLayer::kSatellite, HttpAnswer::Ok(Png()), kDownloadPending},
         {"JPEG for the overlay", TileLayer::kOverlay, HttpAnswer::Ok(Jpeg()), kDownloadPending},
         {"100-byte JPEG", TileLayer::kSatellite, HttpAnswer::Ok(Jpeg(100)), kDownloadPending},
+        // 97 KB that would take 100 MB once decoded.
+        {"5000 x 5000 PNG", TileLayer::kOverlay,
+         HttpAnswer::Ok(test::PngHead(5000, 5000, 97 * 1024)), kDownloadPending},
+        {"512 x 512 JPEG", TileLayer::kSatellite, HttpAnswer::Ok(test::JpegHead(512, 512)),
+         kDownloadPending},
+        {"256 x 255 PNG", TileLayer::kOverlay, HttpAnswer::Ok(test::PngHead(256, 255)),
+         kDownloadPending},
         {"cut short", TileLayer::kSatellite, truncated, kDownloadFailed},
         {"connection dropped", TileLayer::kOverlay, HttpAnswer::Drop(), kDownloadFailed},
     };
@@ -222,10 +225,57 @@ TEST_F(TileDownloaderTest, BadTileAnswersStoreNothingAndLeaveTheDownloaderIdle) 
     const TileAddress first{0, 7, 4};
     server.Route(Target(TileLayer::kSatellite, first), HttpAnswer::Ok(Jpeg()));
     downloader.download_ticks = 3;
+    now += 2s;
     ASSERT_TRUE(downloader.RequestTile(TileLayer::kSatellite, first, true));
     WaitIdle();
     EXPECT_TRUE(cache.HasTile(TileLayer::kSatellite, first));
     EXPECT_EQ(arrivals.load(), 1);
+}
+
+// A tile that fails is not asked for again before its wait is over, while
+// the other tiles are; a refusal holds every tile for its Retry-After (cut
+// to five minutes).
+TEST_F(TileDownloaderTest, FailedTilesWaitWhileOthersAreAskedFor) {
+    KnowVersion();
+    struct Case {
+        const char* what;
+        HttpAnswer answer;
+        std::chrono::milliseconds wait;  // before the tile is asked again
+        bool others_wait;
+    };
+    const std::vector<Case> cases = {
+        {"404", HttpAnswer::Status(404, std::string(300, 'x')), 2s, false},
+        {"429, Retry-After 999999999", HttpAnswer::Status(429).With("Retry-After", "999999999"),
+         300s, true},
+        {"endless body", HttpAnswer::Endless(), 2s, false},
+        {"redirect to a file", HttpAnswer::Status(302).With("Location", "file:///etc/passwd"), 2s,
+         false},
+        {"connection dropped", HttpAnswer::Drop(), 2s, false},
+        {"5000 x 5000 PNG", HttpAnswer::Ok(test::PngHead(5000, 5000)), 2s, false},
+    };
+    int32_t x = 0;
+    const auto request = [this](TileAddress t) {
+        downloader.download_ticks = 3;
+        const bool started = downloader.RequestTile(TileLayer::kOverlay, t, true);
+        WaitIdle();
+        return started;
+    };
+    for (const Case& c : cases) {
+        const TileAddress failing{x++, 9, 5};
+        const TileAddress other{x++, 9, 5};
+        server.Route(Target(TileLayer::kOverlay, failing), c.answer);
+        server.Route(Target(TileLayer::kOverlay, other), HttpAnswer::Ok(Png()));
+        ASSERT_TRUE(request(failing)) << c.what;
+        EXPECT_FALSE(request(failing)) << c.what;
+        EXPECT_EQ(request(other), !c.others_wait) << c.what;
+        now += c.wait - 1ms;
+        EXPECT_FALSE(request(failing)) << c.what;
+        now += 1ms;
+        EXPECT_TRUE(request(failing)) << c.what;
+        EXPECT_EQ(server.Requests(Target(TileLayer::kOverlay, failing)), 2) << c.what;
+        EXPECT_TRUE(c.others_wait || cache.HasTile(TileLayer::kOverlay, other)) << c.what;
+        now += 10min;  // past every wait of this case
+    }
 }
 
 TEST_F(TileDownloaderTest, StalledServerIsAbandonedWithinTheLimit) {

@@ -113,6 +113,8 @@ struct HttpServer::Connection {
     size_t allowed = SIZE_MAX;
     size_t piece = 0;
     std::chrono::milliseconds every{0};
+    std::string endless_body;                  // sent again and again after the answer
+    bool repeating = false;                    // output is endless_body now
 };
 
 HttpServer::HttpServer() {
@@ -258,6 +260,7 @@ void HttpServer::Respond(Connection& c) {
     }
     const bool head_only = request.method == "HEAD";
     c.output = Serialize(answer, head_only);
+    if (answer.endless && !head_only) c.endless_body = answer.body;
     c.send_at = Clock::now() + answer.delay;
     if (answer.piece > 0 && !head_only) {
         c.allowed = c.output.size() - answer.body.size() + answer.piece;
@@ -274,10 +277,19 @@ bool HttpServer::WriteTo(Connection& c) {
         if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
         c.sent += static_cast<size_t>(n);
     }
-    if (c.sent >= c.output.size()) return false;
-    // The next piece of a trickled body, after its pause.
-    c.allowed += c.piece;
-    c.send_at = Clock::now() + c.every;
+    if (c.sent < c.output.size()) {
+        // The next piece of a trickled body, after its pause.
+        c.allowed += c.piece;
+        c.send_at = Clock::now() + c.every;
+        return true;
+    }
+    if (c.endless_body.empty()) return false;
+    // Once more, after a look at the other connections.
+    if (!c.repeating) {
+        c.output = c.endless_body;
+        c.repeating = true;
+    }
+    c.sent = 0;
     return true;
 }
 

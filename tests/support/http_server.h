@@ -9,6 +9,7 @@
 //                                    HttpAnswer::Ok(image)});
 //   server.Route("/big.bin", HttpAnswer::Ok(image).Trickle(1024, 100ms));
 //   server.RouteMatching([](const HttpRequest& r) -> std::optional<HttpAnswer> { ... });
+//   server.Route("/big", HttpAnswer::Endless());
 //   ... fetch server.Url("/kh/v=123&x=5") ...
 //   EXPECT_EQ(server.Requests("/kh/v=123&x=5"), 1);
 //
@@ -46,6 +47,8 @@ struct HttpAnswer {
     // piece per `every`; 0 sends it at once.
     size_t piece = 0;
     std::chrono::milliseconds every{0};
+    // Send the body over and over until the client gives up.
+    bool endless = false;
 
     static HttpAnswer Ok(std::string body) { return Status(200, std::move(body)); }
     static HttpAnswer Ok(const std::vector<uint8_t>& bytes) {
@@ -60,6 +63,13 @@ struct HttpAnswer {
     static HttpAnswer Stall() {
         HttpAnswer answer;
         answer.stall = true;
+        return answer;
+    }
+    // 200 with a body that never ends.
+    static HttpAnswer Endless() {
+        HttpAnswer answer = Ok(std::string(64 * 1024, 'x'));
+        answer.endless = true;
+        answer.content_length = size_t{1} << 40;
         return answer;
     }
     static HttpAnswer Drop() {
