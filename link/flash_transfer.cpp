@@ -187,21 +187,22 @@ void TFlashTransfer::AcceptHeader(std::span<const uint8_t> p) {
     SendBlockRequest(0);
 }
 
+// The block number is not compared with the one asked for: boards number
+// their blocks in their own ways. A block may be longer than its layout; only
+// its first 128 bytes are data.
 void TFlashTransfer::AcceptData(std::span<const uint8_t> p) {
-    if (p.size() < 3) return;
-    const int number = p[1] << 8 | p[2];
-    if (!header_seen_ || number != block_) {
-        Stop("The board sent block " + std::to_string(number) + " where " +
-             (header_seen_ ? "block " + std::to_string(block_) : std::string("its header")) +
-             " was expected.");
+    if (p.size() < kBlockPayload) {
+        const size_t data = p.size() > 3 ? p.size() - 3 : 0;
+        Stop("The board sent a block of " + std::to_string(data) + " bytes; a block holds " +
+             std::to_string(kFlashBlock) + ".");
         return;
     }
-    if (p.size() != kBlockPayload) {
-        Stop("The board sent a block of " + std::to_string(p.size() - 3) +
-             " bytes; a block holds " + std::to_string(kFlashBlock) + ".");
+    if (!header_seen_) {
+        Stop("The board sent block " + std::to_string(p[1] << 8 | p[2]) +
+             " where its header was expected.");
         return;
     }
-    const auto data = p.subspan(3);
+    const auto data = p.subspan(3, kFlashBlock);
     if (area_ == FlashArea::voice_pack) {
         image_.insert(image_.end(), data.begin(), data.end());
     } else if (!zero_seen_) {
