@@ -71,6 +71,7 @@ bool TFlashTransfer::StartAreaUpload(FlashArea area, std::vector<uint8_t> bytes)
     size_ = static_cast<int32_t>(image_.size());
     block_count_ = size_ / static_cast<int32_t>(kFlashBlock);
     block_ = 0;
+    info_requested_ = false;
     events_.OnProgressText(area, "Write request...");
     BeginAreaPacket(area, flash::kWriteRequest);
     builder_.PutLong(write_code_);
@@ -149,9 +150,10 @@ std::string TFlashTransfer::Percent() const {
 // partial block filled with 0xFF, or the end marker (again, for a late one).
 void TFlashTransfer::SendNextUploadBlock() {
     const int32_t start = block_ * static_cast<int32_t>(kFlashBlock);
+    const bool ended = !(block_ < block_count_ || (block_ == block_count_ && start < size_));
     std::string text;
     BeginAreaPacket(area_, flash::kData);
-    if (block_ < block_count_ || (block_ == block_count_ && start < size_)) {
+    if (!ended) {
         builder_.PutWord(static_cast<uint16_t>(block_));
         const int32_t end = std::min(size_, start + static_cast<int32_t>(kFlashBlock));
         builder_.PutBytes(std::span(image_).subspan(start, end - start));
@@ -166,6 +168,11 @@ void TFlashTransfer::SendNextUploadBlock() {
     }
     builder_.SendPacket();
     events_.OnProgressText(area_, text);
+    if (ended && !info_requested_) {
+        // The board holds the new image now; its information label should say so.
+        info_requested_ = true;
+        RequestAreaInfo(area_);
+    }
 }
 
 void TFlashTransfer::AcceptHeader(std::span<const uint8_t> p) {

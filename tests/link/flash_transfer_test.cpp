@@ -134,6 +134,8 @@ TEST_F(FlashTransferTest, UploadsBlocksPaddedAndEnded) {
             received.insert(received.end(), packet.begin() + 4, packet.end());
             Board(c.area, {flash::kNextReply});
         }
+        // The board holds the new image now: its information is asked for again.
+        EXPECT_EQ(Sent(), (Bytes{t, flash::kInfo}));
         EXPECT_TRUE(port.packets.empty());
         // What the board stored: the image, then 0xFF to the block's end.
         Bytes expected = image;
@@ -143,9 +145,10 @@ TEST_F(FlashTransferTest, UploadsBlocksPaddedAndEnded) {
         EXPECT_EQ(progress, c.progress);
         for (FlashArea area : events.progress_areas) EXPECT_EQ(area, c.area);
 
-        // A late acknowledgement brings the end marker again.
+        // A late acknowledgement brings the end marker again, and only that.
         Board(c.area, {flash::kNextReply});
-        EXPECT_EQ(Sent(), (Bytes{t, flash::kData, 0xFF, 0xFF}));
+        EXPECT_EQ(port.packets, (std::vector<Bytes>{{t, flash::kData, 0xFF, 0xFF}}));
+        port.packets.clear();
         EXPECT_TRUE(events.stops.empty());
     }
 }
