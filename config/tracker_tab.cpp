@@ -3,7 +3,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "console/widget_helpers.h"
 #include "link/message_types.h"
@@ -142,10 +144,18 @@ void TrackerTab::OnConfigBlock(uint8_t block_id, Payload q) {
     if (block_id != block::kTracker) return;
     const std::optional<TTrackerConfig> config = TTrackerConfig::Decode(q);
     if (!config) return;
-    // The link has stored the block; each box that changes sends it back.
-    CheckBox2->setChecked(config->pan_reversed());
-    CheckBox27->setChecked(config->tracking_enabled());
-    CheckBox3->setChecked(config->tilt_reversed());
+    // The link has stored the block. All boxes take the report before one
+    // write-back, so the board never gets a mix of old and reported flags.
+    bool changed = false;
+    for (auto [box, on] : {std::pair{CheckBox2, config->pan_reversed()},
+                           std::pair{CheckBox27, config->tracking_enabled()},
+                           std::pair{CheckBox3, config->tilt_reversed()}}) {
+        if (box->isChecked() == on) continue;
+        const QSignalBlocker quiet(box);
+        box->setChecked(on);
+        changed = true;
+    }
+    if (changed) CheckBoxClick();
     TrackBar1->SetSelection(config->reference[tracker::kPanMin],
                             config->reference[tracker::kPanMax]);
     TrackBar2->SetSelection(config->reference[tracker::kTiltMin],

@@ -4,9 +4,10 @@
 // sliders that move it live. The block itself is the copy the link keeps;
 // the sliders show the live position, not the stored references.
 //
-// A reported block sets the check boxes, which runs their handlers as a user
-// click would; the link then arms the echo guard, and while it is above 0
-// the handlers of the check boxes and the speed stay silent.
+// A reported block sets the check boxes; when any of them changed, the block
+// is written back once with the reported flags. The link then arms the echo
+// guard, and while it is above 0 the handlers of the check boxes and the
+// speed stay silent.
 
 #include "config/config_tab.h"
 #include "config/tracker_config.h"

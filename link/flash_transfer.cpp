@@ -71,6 +71,7 @@ bool TFlashTransfer::StartAreaUpload(FlashArea area, std::vector<uint8_t> bytes)
     size_ = static_cast<int32_t>(image_.size());
     block_count_ = size_ / static_cast<int32_t>(kFlashBlock);
     block_ = 0;
+    info_requested_ = false;
     events_.OnProgressText(area, "Write request...");
     BeginAreaPacket(area, flash::kWriteRequest);
     builder_.PutLong(write_code_);
@@ -149,9 +150,10 @@ std::string TFlashTransfer::Percent() const {
 // partial block filled with 0xFF, or the end marker (again, for a late one).
 void TFlashTransfer::SendNextUploadBlock() {
     const int32_t start = block_ * static_cast<int32_t>(kFlashBlock);
+    const bool ended = !(block_ < block_count_ || (block_ == block_count_ && start < size_));
     std::string text;
     BeginAreaPacket(area_, flash::kData);
-    if (block_ < block_count_ || (block_ == block_count_ && start < size_)) {
+    if (!ended) {
         builder_.PutWord(static_cast<uint16_t>(block_));
         const int32_t end = std::min(size_, start + static_cast<int32_t>(kFlashBlock));
         builder_.PutBytes(std::span(image_).subspan(start, end - start));
@@ -166,6 +168,11 @@ void TFlashTransfer::SendNextUploadBlock() {
     }
     builder_.SendPacket();
     events_.OnProgressText(area_, text);
+    if (ended && !info_requested_) {
+        // The board holds the new image now; its information label should say so.
+        info_requested_ = true;
+        RequestAreaInfo(area_);
+    }
 }
 
 void TFlashTransfer::AcceptHeader(std::span<const uint8_t> p) {
@@ -187,21 +194,22 @@ void TFlashTransfer::AcceptHeader(std::span<const uint8_t> p) {
     SendBlockRequest(0);
 }
 
+// The block number is not compared with the one asked for: boards number
+// their blocks in their own ways. A block may be longer than its layout; only
+// its first 128 bytes are data.
 void TFlashTransfer::AcceptData(std::span<const uint8_t> p) {
-    if (p.size() < 3) return;
-    const int number = p[1] << 8 | p[2];
-    if (!header_seen_ || number != block_) {
-        Stop("The board sent block " + std::to_string(number) + " where " +
-             (header_seen_ ? "block " + std::to_string(block_) : std::string("its header")) +
-             " was expected.");
+    if (p.size() < kBlockPayload) {
+        const size_t data = p.size() > 3 ? p.size() - 3 : 0;
+        Stop("The board sent a block of " + std::to_string(data) + " bytes; a block holds " +
+             std::to_string(kFlashBlock) + ".");
         return;
     }
-    if (p.size() != kBlockPayload) {
-        Stop("The board sent a block of " + std::to_string(p.size() - 3) +
-             " bytes; a block holds " + std::to_string(kFlashBlock) + ".");
+    if (!header_seen_) {
+        Stop("The board sent block " + std::to_string(p[1] << 8 | p[2]) +
+             " where its header was expected.");
         return;
     }
-    const auto data = p.subspan(3);
+    const auto data = p.subspan(3, kFlashBlock);
     if (area_ == FlashArea::voice_pack) {
         image_.insert(image_.end(), data.begin(), data.end());
     } else if (!zero_seen_) {

@@ -53,7 +53,8 @@ public:
     void SetWriteCode(uint32_t code) { write_code_ = code; }
 
     // Sends the write request for `bytes`; the board's answers release the
-    // blocks. Bytes beyond the area are refused with a message (false).
+    // blocks, and the end marker is followed by a request for the area's
+    // information. Bytes beyond the area are refused with a message (false).
     bool StartAreaUpload(FlashArea area, std::vector<uint8_t> bytes);
     // Sends the read request. A complete voice pack is written to
     // `voice_pack_path` through a temporary file; a script is reported.
@@ -90,6 +91,7 @@ private:
     int32_t block_ = 0;
     bool header_seen_ = false;
     bool zero_seen_ = false;
+    bool info_requested_ = false;  // after this upload's end marker
     int silent_ticks_ = 0;
     std::string voice_pack_path_;
 };

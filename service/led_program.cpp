@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
+#include "base/decimal_text.h"
 #include "base/file_io.h"
 
 namespace sky::console {
@@ -66,7 +68,7 @@ void TLedProgram::Assign(std::span<const uint8_t> bytes) {
 
 bool TLedProgram::Insert(int k, uint16_t word) {
     EnsureProgram();
-    if (TooLong()) return false;
+    if (!CanAdd()) return false;
     const size_t p = End(k);
     const size_t l = length();
     // The end word and everything after it move up one word.
@@ -130,9 +132,23 @@ std::optional<std::string> TLedProgram::Load(std::span<const uint8_t> bytes) {
     return std::nullopt;
 }
 
-std::optional<uint16_t> LedStep(double seconds, const std::array<bool, 4>& leds) {
-    const double units = std::trunc(seconds * 50);
-    if (!(units >= 1 && units <= led::kMaxUnits)) return std::nullopt;
+std::optional<int64_t> LedUnits(std::string_view seconds) {
+    // Hundredths truncated, then halved truncated: the same as truncating
+    // seconds x 50.
+    if (const auto hundredths = ParseScaledDecimal(seconds, 2)) return *hundredths / 2;
+    // Numbers the exact parser does not take are far out of range either way
+    // ("1e30", "1e-200"): their double is close enough.
+    if (const auto value = ParseDecimalText(std::string(seconds))) {
+        const double units = std::trunc(*value * 50);
+        if (units >= 0x1p62) return std::numeric_limits<int64_t>::max();
+        if (units <= -0x1p62) return std::numeric_limits<int64_t>::min();
+        return static_cast<int64_t>(units);
+    }
+    return std::nullopt;
+}
+
+std::optional<uint16_t> LedStep(int64_t units, const std::array<bool, 4>& leds) {
+    if (units < 1 || units > led::kMaxUnits) return std::nullopt;
     uint16_t word = static_cast<uint16_t>(units);
     for (int i = 0; i < 4; ++i) {
         if (leds[i]) word |= static_cast<uint16_t>(0x1000 << i);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sky::console {
@@ -18,7 +19,8 @@ namespace sky::console {
 namespace led {
 constexpr size_t kCapacity = 255;
 constexpr uint8_t kEmptyLength = 15;
-// An image of this length or more can neither grow nor be sent.
+// An image of this length or more cannot be sent, so none grows to it: the
+// longest program that can be written has 115 steps (245 bytes).
 constexpr uint8_t kTooLong = 246;
 constexpr uint8_t kNoProgram = 255;  // the board's length byte when it holds none
 constexpr int kSequences = 4;
@@ -40,8 +42,10 @@ public:
     // The meaningful bytes 0..L-1.
     std::span<const uint8_t> Bytes() const;
     bool TooLong() const { return length() >= led::kTooLong; }
+    // One more step leaves a program that can still be sent.
+    bool CanAdd() const { return length() + 2 < led::kTooLong; }
 
-    // Appends a step to sequence k (1..4); false when the program is too long.
+    // Appends a step to sequence k (1..4); false unless CanAdd.
     bool Insert(int k, uint16_t word);
     // Removes every step of sequence k (1..4).
     void Clear(int k);
@@ -75,11 +79,15 @@ private:
 // Why bytes are no well-formed LED program, or nothing when they are one.
 std::optional<std::string> CheckLedImage(std::span<const uint8_t> bytes);
 
-// A step word from seconds and the four LED states; the duration is
-// truncated to 0.02 s units. Nothing for durations under 0.02 s or above
-// 81.9 s: a zero word would end the sequence and longer ones spill into the
-// LED bits.
-std::optional<uint16_t> LedStep(double seconds, const std::array<bool, 4>& leds);
+// A step time typed in seconds as 0.02 s units, truncated toward zero and
+// read exactly ("0.58" is 29 units, never 28 as binary floating point gives).
+// Numbers too large for 64 bits give the largest or smallest value; nothing
+// when the text is no number.
+std::optional<int64_t> LedUnits(std::string_view seconds);
+// A step word from its units and the four LED states. Nothing for fewer
+// than 1 or more than 4095 units: a zero word would end the sequence and
+// longer ones spill into the LED bits.
+std::optional<uint16_t> LedStep(int64_t units, const std::array<bool, 4>& leds);
 constexpr const char* kLedDurationText = "Step time must be between 0.02 and 81.9 s";
 
 // A list line: "LED1 LED3 for 0.10sec", "All off for 20.00sec".

@@ -141,20 +141,21 @@ void TForm5::Write() {
     builder_.SendPacket();
 }
 
+// Refused when the longer program could not be written.
 void TForm5::Add(int k) {
-    if (program_.TooLong()) {
+    if (!program_.CanAdd()) {
         dialogs_.show_message(led::kTooLongText);
         return;
     }
-    const std::optional<double> seconds = ParseDecimalText(Edit1->text().toStdString());
-    if (!seconds) {
-        dialogs_.show_message(QString::fromStdString(NotDecimalText(Edit1->text().toStdString())) +
-                              ".");
+    const std::string text = Edit1->text().toStdString();
+    const std::optional<int64_t> units = LedUnits(text);
+    if (!units) {
+        dialogs_.show_message(QString::fromStdString(NotDecimalText(text)) + ".");
         return;
     }
     std::array<bool, 4> leds{};
     for (int i = 0; i < 4; ++i) leds[i] = LedState[i]->isChecked();
-    const std::optional<uint16_t> step = LedStep(*seconds, leds);
+    const std::optional<uint16_t> step = LedStep(*units, leds);
     if (!step) {
         dialogs_.show_message(kLedDurationText);
         return;

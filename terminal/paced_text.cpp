@@ -20,6 +20,12 @@ std::vector<std::vector<uint8_t>> PacedTextPackets(std::span<const uint8_t> text
     return packets;
 }
 
+std::vector<uint8_t> WholeFileText(std::span<const uint8_t> file) {
+    std::vector<uint8_t> text(file.begin(), file.end());
+    if (!text.empty()) text.push_back('\n');
+    return text;
+}
+
 void TPacedSender::SendTextPaced(std::span<const uint8_t> text, bool skip_cr,
                                  std::function<void()> done) {
     auto packets = PacedTextPackets(text, skip_cr);

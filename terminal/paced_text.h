@@ -23,6 +23,10 @@ constexpr size_t kPacedBytes = 40;
 // only skipped CRs stood before the end.
 std::vector<std::vector<uint8_t>> PacedTextPackets(std::span<const uint8_t> text, bool skip_cr);
 
+// A file for the command line with an LF added for the sender to keep back,
+// so that every byte of the file goes; an empty file stays empty.
+std::vector<uint8_t> WholeFileText(std::span<const uint8_t> file);
+
 class TPacedSender {
 public:
     explicit TPacedSender(TPacketBuilder& builder) : builder_(builder) {}

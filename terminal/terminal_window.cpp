@@ -145,7 +145,7 @@ void TForm10::SendFile(const QString& path) {
         dialogs_.show_message(kTooBig);
         return;
     }
-    sender_.SendTextPaced(*bytes, true);
+    sender_.SendTextPaced(WholeFileText(*bytes), true);
 }
 
 void TForm10::Button1Click() {

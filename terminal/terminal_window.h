@@ -44,8 +44,7 @@ public:
     void Button2Click();
     void Button3Click();
     void Button1Click();
-    // Sends the file without its CR bytes (and, as every paced text, without
-    // its last byte); from 128 KB on it is refused.
+    // Sends every byte of the file but its CRs; from 128 KB on it is refused.
     void SendFile(const QString& path);
     // The caret after the last character, scrolled into view.
     void ShowEnd();

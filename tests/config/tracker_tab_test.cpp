@@ -118,16 +118,38 @@ TEST_F(TrackerTabTest, ReportedBlockHighlightsTheRangesWithoutMovingTheSliders) 
     EXPECT_EQ(tab->ComboBox5->currentIndex(), -1);
 }
 
-TEST_F(TrackerTabTest, ReportedFlagsAreWrittenBackOncePerChangedBoxThenTheGuardHoldsThreeTicks) {
+// A report that changes the boxes is written back once, with all of its
+// flags: the board never gets a mix of the old and the reported ones.
+TEST_F(TrackerTabTest, ReportedFlagsAreWrittenBackOnceWhateverTheBoxesWere) {
+    const struct {
+        uint8_t before, reported;
+        bool written_back;
+    } cases[] = {
+        {0x00, 0x83, true}, {0x83, 0x00, true},  {0x01, 0x82, true},
+        {0x00, 0x02, true}, {0x81, 0x81, false}, {0x00, 0x00, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.before) << " " << int(c.reported));
+        Bytes before = kReported, reported = kReported;
+        before[0] = c.before;
+        reported[0] = c.reported;
+        link.flags.ConfigEchoGuard = 3;  // the boxes take the first report silently
+        ReceiveBlock(before);
+        link.flags.ConfigEchoGuard = 0;
+        port.Take();
+        ReceiveBlock(reported);
+        EXPECT_EQ(port.Take(), c.written_back ? Frames({BlockPacket(reported)}) : Bytes{});
+        EXPECT_EQ(Boxes(), (std::array<bool, 3>{(c.reported & 0x01) != 0, (c.reported & 0x02) != 0,
+                                                (c.reported & 0x80) != 0}));
+        EXPECT_EQ(tab->Block().flags, c.reported);
+        EXPECT_EQ(link.flags.ConfigEchoGuard, 3);
+    }
+}
+
+TEST_F(TrackerTabTest, ReportedFlagsAreWrittenBackThenTheGuardHoldsThreeTicks) {
     LinkSupervisor supervisor(link);
     ReceiveBlock(kReported);
-    // Boxes set in the order pan, tracking, tilt; each change sends the block
-    // with the flags of the boxes so far, so the last one is the report.
-    Bytes pan = kReported, tracking = kReported;
-    pan[0] = 0x01;
-    tracking[0] = 0x81;
-    EXPECT_EQ(port.Take(),
-              Frames({BlockPacket(pan), BlockPacket(tracking), BlockPacket(kReported)}));
+    EXPECT_EQ(port.Take(), Frames({BlockPacket(kReported)}));
     EXPECT_EQ(link.flags.ConfigEchoGuard, 3);
 
     for (int tick = 0; tick < 3; ++tick) {

@@ -134,6 +134,8 @@ TEST_F(FlashTransferTest, UploadsBlocksPaddedAndEnded) {
             received.insert(received.end(), packet.begin() + 4, packet.end());
             Board(c.area, {flash::kNextReply});
         }
+        // The board holds the new image now: its information is asked for again.
+        EXPECT_EQ(Sent(), (Bytes{t, flash::kInfo}));
         EXPECT_TRUE(port.packets.empty());
         // What the board stored: the image, then 0xFF to the block's end.
         Bytes expected = image;
@@ -143,9 +145,10 @@ TEST_F(FlashTransferTest, UploadsBlocksPaddedAndEnded) {
         EXPECT_EQ(progress, c.progress);
         for (FlashArea area : events.progress_areas) EXPECT_EQ(area, c.area);
 
-        // A late acknowledgement brings the end marker again.
+        // A late acknowledgement brings the end marker again, and only that.
         Board(c.area, {flash::kNextReply});
-        EXPECT_EQ(Sent(), (Bytes{t, flash::kData, 0xFF, 0xFF}));
+        EXPECT_EQ(port.packets, (std::vector<Bytes>{{t, flash::kData, 0xFF, 0xFF}}));
+        port.packets.clear();
         EXPECT_TRUE(events.stops.empty());
     }
 }
@@ -284,22 +287,9 @@ TEST_F(FlashTransferTest, BadBlocksStopTheDownloadAndWriteNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"block out of order",
-         [](FlashTransferTest& t) {
-             t.Header(FlashArea::voice_pack, 3);
-             t.Block(FlashArea::voice_pack, 0, Bytes(kFlashBlock));
-             t.Block(FlashArea::voice_pack, 2, Bytes(kFlashBlock));
-         },
-         "The board sent block 2 where block 1 was expected."},
         {"block before the header",
          [](FlashTransferTest& t) { t.Block(FlashArea::voice_pack, 0, Bytes(kFlashBlock)); },
          "The board sent block 0 where its header was expected."},
-        {"block too long",
-         [](FlashTransferTest& t) {
-             t.Header(FlashArea::voice_pack, 1);
-             t.Block(FlashArea::voice_pack, 0, Bytes(kFlashBlock + 1));
-         },
-         "The board sent a block of 129 bytes; a block holds 128."},
         {"block too short",
          [](FlashTransferTest& t) {
              t.Header(FlashArea::voice_pack, 1);
@@ -307,6 +297,12 @@ TEST_F(FlashTransferTest, BadBlocksStopTheDownloadAndWriteNothing) {
              t.Block(FlashArea::voice_pack, 1, Bytes(5));
          },
          "The board sent a block of 5 bytes; a block holds 128."},
+        {"block without its data",
+         [](FlashTransferTest& t) {
+             t.Header(FlashArea::voice_pack, 1);
+             t.Board(FlashArea::voice_pack, {flash::kBlockReply, 0});
+         },
+         "The board sent a block of 0 bytes; a block holds 128."},
         {"more blocks than the area holds",
          [](FlashTransferTest& t) { t.Header(FlashArea::voice_pack, 8192); },
          "The board announced 8193 blocks; the voice pack area holds 8192."},
@@ -336,6 +332,53 @@ TEST_F(FlashTransferTest, BadBlocksStopTheDownloadAndWriteNothing) {
                                 std::filesystem::directory_iterator()),
                   1);
     }
+}
+
+// Boards number their blocks their own way and may send more than a block:
+// the station takes the blocks in the order they come, each its 128 bytes.
+TEST_F(FlashTransferTest, BlocksAreTakenWhateverTheirNumberAndLength) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> numbers;
+        size_t extra;  // bytes after the 128 of each block
+    };
+    const Case cases[] = {
+        {"numbered from 1", {1, 2, 3}, 0},
+        {"numbered backwards", {2, 1, 0}, 0},
+        {"all numbered 0x1234", {0x1234, 0x1234, 0x1234}, 0},
+        {"longer blocks", {0, 1, 2}, 5},
+        {"numbered 0x8000 up, longer", {0x8000, 0x8001, 0x8002}, 124},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events = {};
+        const std::string path = folder.File("any.QVPack");
+        flash.StartAreaDownload(FlashArea::voice_pack, path);
+        EXPECT_EQ(Sent(), (Bytes{msg::kVoiceArea, flash::kRead, 0xFF, 0xFF}));
+        Header(FlashArea::voice_pack, 2);
+        Bytes all;
+        for (uint16_t block = 0; block <= 2; ++block) {
+            EXPECT_EQ(Sent(), (Bytes{msg::kVoiceArea, flash::kRead, 0, uint8_t(block)}));
+            const Bytes data = Counting(kFlashBlock, uint8_t(block * 5));
+            all.insert(all.end(), data.begin(), data.end());
+            Bytes sent = data;
+            sent.insert(sent.end(), c.extra, 0xEE);
+            Block(FlashArea::voice_pack, c.numbers[block], sent);
+        }
+        EXPECT_TRUE(port.packets.empty());
+        EXPECT_TRUE(events.stops.empty());
+        EXPECT_EQ(events.progress, (Texts{"50%", "100%", "OK"}));
+        EXPECT_EQ(ReadFile(path), all);
+    }
+    // A script block longer than its layout adds none of the bytes after it.
+    events = {};
+    flash.StartAreaDownload(FlashArea::script);
+    Header(FlashArea::script, 0);
+    Bytes block(kFlashBlock, 'A');
+    block.push_back('B');
+    Block(FlashArea::script, 9, block);
+    ASSERT_EQ(events.scripts, 1);
+    EXPECT_EQ(events.script, Bytes(kFlashBlock - 1, 'A'));
 }
 
 TEST_F(FlashTransferTest, TheLargestAnnouncedDownloadFitsTheArea) {

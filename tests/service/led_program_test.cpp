@@ -37,7 +37,7 @@ TLedProgram WithSteps(int steps) {
 TEST(LedProgram, OneStepThenClearAgain) {
     TLedProgram program = Empty();
     EXPECT_EQ(Image(program), kEmpty);
-    ASSERT_TRUE(program.Insert(2, *LedStep(0.1, {true, false, true, false})));
+    ASSERT_TRUE(program.Insert(2, *LedStep(5, {true, false, true, false})));
     EXPECT_EQ(Image(program), (Bytes{17, 0, 7, 9, 13, 15, 0, 0x00, 0x00, 0x50, 0x05, 0x00, 0x00,
                                      0x00, 0x00, 0x00, 0x00}));
     EXPECT_EQ(program.Steps(2), (std::vector<uint16_t>{0x5005}));
@@ -67,37 +67,61 @@ TEST(LedProgram, EverySequenceKeepsItsStepsInOrderAndClearsAlone) {
     }
 }
 
+// The longest program that can be written has 115 steps: no step is added
+// to it, nor to a longer one loaded from elsewhere.
 TEST(LedProgram, StepLimit) {
     TLedProgram longest = WithSteps(115);
     EXPECT_EQ(longest.length(), 245);
     EXPECT_FALSE(longest.TooLong());
-    EXPECT_TRUE(longest.Insert(3, 0x1001));
-    EXPECT_EQ(longest.length(), 247);
-    EXPECT_TRUE(longest.TooLong());
-    const Bytes full = Image(longest);
-    EXPECT_FALSE(longest.Insert(1, 0x1001));
-    EXPECT_EQ(Image(longest), full);
+    EXPECT_FALSE(longest.CanAdd());
+    EXPECT_FALSE(longest.Insert(3, 0x1001));
+    EXPECT_EQ(Image(longest), Image(WithSteps(115)));
+    EXPECT_TRUE(WithSteps(114).CanAdd());
+
+    Bytes full = {247, 0, 7, 241, 243, 245, 0};  // 116 steps in sequence 1
+    for (int i = 0; i < 116; ++i) full.insert(full.end(), {0x10, 0x01});
+    full.insert(full.end(), 8, 0);
+    TLedProgram loaded = Empty();
+    ASSERT_FALSE(loaded.Load(full));
+    EXPECT_TRUE(loaded.TooLong());
+    EXPECT_FALSE(loaded.Insert(1, 0x1001));
+    EXPECT_EQ(Image(loaded), full);
+}
+
+TEST(LedProgram, StepTimes) {
+    struct Case {
+        const char* text;
+        std::optional<int64_t> units;
+    };
+    const Case cases[] = {
+        {"0.1", 5},         {"0.58", 29},          {"20", 1000},
+        {" 0.02 ", 1},      {"81.9", 4095},        {"81.91", 4095},
+        {"0.019", 0},       {"0.039", 1},          {"-0.03", -1},
+        {"2e1", 1000},      {"1e30", INT64_MAX},   {"-1e30", INT64_MIN},
+        {"1e-200", 0},      {"1e200", INT64_MAX},  {"abc", std::nullopt},
+        {"", std::nullopt}, {"nan", std::nullopt}, {"0,5", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LedUnits(c.text), c.units) << c.text;
 }
 
 TEST(LedProgram, StepWords) {
     struct Case {
-        double seconds;
+        int64_t units;
         std::array<bool, 4> leds;
         std::optional<uint16_t> word;
     };
     const Case cases[] = {
-        {0.1, {true, false, true, false}, 0x5005},
-        {20, {false, false, false, false}, 1000},
-        {0.02, {false, false, false, true}, 0x8001},
-        {81.9, {true, true, true, true}, 0xFFFF},
-        {0.019, {true, false, false, false}, std::nullopt},  // rounds down to 0
-        {0, {true, false, false, false}, std::nullopt},
+        {5, {true, false, true, false}, 0x5005},
+        {1000, {false, false, false, false}, 1000},
+        {1, {false, false, false, true}, 0x8001},
+        {4095, {true, true, true, true}, 0xFFFF},
+        {0, {true, false, false, false}, std::nullopt},  // would end the sequence
         {-1, {false, false, false, false}, std::nullopt},
-        {81.92, {false, false, false, false}, std::nullopt},  // 4096 units
-        {std::nan(""), {false, false, false, false}, std::nullopt},
-        {HUGE_VAL, {false, false, false, false}, std::nullopt},
+        {4096, {false, false, false, false}, std::nullopt},  // would spill into the LEDs
+        {INT64_MAX, {false, false, false, false}, std::nullopt},
+        {INT64_MIN, {false, false, false, false}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(LedStep(c.seconds, c.leds), c.word) << c.seconds;
+    for (const Case& c : cases) EXPECT_EQ(LedStep(c.units, c.leds), c.word) << c.units;
 }
 
 TEST(LedProgram, LineText) {

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <filesystem>
 
+#include "base/file_io.h"
 #include "boardsim/simulated_board.h"
 #include "link/capture_port.h"
 #include "link/link.h"
@@ -145,6 +146,33 @@ TEST_F(LedWindowTest, RefusedSteps) {
     }
 }
 
+// Every time the caption invites (0.02 to 20 s in steps of 0.02) is stored
+// as the units typed, and its line shows it where two digits can.
+TEST_F(LedWindowTest, EveryInvitedStepTimeIsStoredExactly) {
+    window->Read();
+    for (int units = 1; units <= 1000; ++units) {
+        const int hundredths = 2 * units;
+        std::string text = std::to_string(hundredths / 100) + "." +
+                           std::to_string(hundredths % 100 / 10) + std::to_string(hundredths % 10);
+        const std::string shown = text;
+        while (text.back() == '0') text.pop_back();  // as typed: "0.1", "1.3", "20"
+        if (text.back() == '.') text.pop_back();
+        SCOPED_TRACE(text);
+        Step(text.c_str(), {true, false, false, false});
+        window->Add(1);
+        EXPECT_EQ(window->program().Steps(1), std::vector<uint16_t>{uint16_t(0x1000 | units)});
+        int digits = hundredths;  // significant digits of the time
+        while (digits % 10 == 0) digits /= 10;
+        if (digits < 100) {
+            EXPECT_EQ(Lines(1).join("\n").toStdString(), "LED1 for " + shown + "sec");
+        }
+        window->ClearAll(1);
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+// "Add" stops where "Write" would refuse the result; a longer program from
+// a file is neither extended nor sent.
 TEST_F(LedWindowTest, TooLongProgramIsNeitherExtendedNorSent) {
     window->Read();
     port.Take();
@@ -152,9 +180,23 @@ TEST_F(LedWindowTest, TooLongProgramIsNeitherExtendedNorSent) {
     for (int i = 0; i < 115; ++i) window->Add(1 + i % 4);
     EXPECT_EQ(window->program().length(), 245);
     EXPECT_TRUE(messages.isEmpty());
-    window->Add(4);  // the 116th still fits
-    EXPECT_EQ(window->program().length(), 247);
-    const Bytes full = Image();
+    const Bytes longest = Image();
+    window->Add(4);  // a 116th step could not be written
+    EXPECT_EQ(messages, QStringList({led::kTooLongText}));
+    EXPECT_EQ(Image(), longest);
+    window->Write();
+    EXPECT_EQ(port.Take(), EncodeFrame(msg::kLedWrite, longest));
+
+    // 116 steps in sequence 1: 247 bytes.
+    Bytes full = {247, 0, 7, 241, 243, 245, 0};
+    for (int i = 0; i < 116; ++i) full.insert(full.end(), {0x10, 0x01});
+    full.insert(full.end(), 8, 0);
+    test::TempFolder folder;
+    open_path = QString::fromStdString(folder.File("full.led"));
+    ASSERT_TRUE(WriteFileAtomically(open_path.toStdString(), full, nullptr));
+    window->Load();
+    ASSERT_EQ(Image(), full);
+    messages.clear();
     window->Add(1);
     window->Write();
     EXPECT_EQ(messages, QStringList({led::kTooLongText, led::kTooLongText}));

@@ -130,9 +130,7 @@ TEST(BoardRoundTrip, ScriptUpDownListedAndRun) {
     ASSERT_TRUE(s.flash.StartAreaUpload(FlashArea::script, ScriptImage(flags, encoded)));
     s.Pump();
     ASSERT_EQ(s.progress.back(), "OK");
-
-    s.flash.RequestAreaInfo(FlashArea::script);
-    s.Pump();
+    // The information about the new script follows the upload.
     EXPECT_EQ(s.info, std::vector<std::string>{std::to_string(encoded.size() + 3) + "bytes"});
 
     s.flash.StartAreaDownload(FlashArea::script);

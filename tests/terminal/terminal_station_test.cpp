@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "apps/skyconsole/station.h"
@@ -158,7 +160,6 @@ TEST_F(TerminalStationTest, VoicePackCompiledUploadedAndDownloaded) {
     packages.UploadVoicePack(pack);
     EXPECT_EQ(packages.Label45->text(), "Write request...");
     ASSERT_TRUE(test::ProcessUntil([&] { return packages.Label45->text() == "OK"; }));
-    packages.RequestAreaInfo();
     ASSERT_TRUE(test::ProcessUntil([&] { return packages.Label44->text().startsWith("Trip v"); }))
         << packages.Label44->text().toStdString();
 
@@ -170,6 +171,39 @@ TEST_F(TerminalStationTest, VoicePackCompiledUploadedAndDownloaded) {
     Bytes expected = compiled;
     expected.resize((compiled.size() + 127) / 128 * 128, 0xFF);
     EXPECT_EQ(ReadFile(back), expected);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
+
+// The information labels follow each upload while the window stays open.
+TEST_F(TerminalStationTest, InformationFollowsEachUpload) {
+    Connect();
+    PackagesTab& packages = station->packages();
+    station->main_window().Button16->click();
+    ASSERT_TRUE(test::ProcessUntil([&] {
+        return packages.Label44->text() == "----------" && packages.Label47->text() != "=empty=";
+    }));
+    EXPECT_NE(packages.Label47->text(), "15bytes");
+
+    // A pack of format 1 named "Trip" with no phrase filled.
+    Bytes pack(3 * 128, 0);
+    pack[0] = 1;
+    std::copy_n("Trip", 4, pack.begin() + 2);
+    QFile file(folder.filePath("trip.QVPack"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(pack.data()), qint64(pack.size()));
+    file.close();
+    packages.UploadVoicePack(file.fileName());
+    ASSERT_TRUE(test::ProcessUntil([&] { return packages.Label44->text() == "Trip v1.0"; }))
+        << packages.Label44->text().toStdString();
+    EXPECT_EQ(packages.Label45->text(), "OK");
+
+    // The flags byte, "10 PRINT 2" and CR LF, and the two closing zero bytes.
+    TForm12& codepad = station->codepad();
+    codepad.Memo1->setPlainText("10 PRINT 2\n");
+    codepad.Writetoboard1->trigger();
+    ASSERT_TRUE(test::ProcessUntil([&] { return packages.Label47->text() == "15bytes"; }))
+        << packages.Label47->text().toStdString();
+    EXPECT_EQ(packages.Label48->text(), "OK");
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
 }
 

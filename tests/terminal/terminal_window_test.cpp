@@ -93,12 +93,28 @@ TEST_F(TerminalWindowTest, TypedCyrillicLeavesAsCodePage1251) {
     EXPECT_EQ(Sent(), std::vector<std::string>{"\xCF\xF0\r"});
 }
 
-// A file loses its CRs and its last byte.
-TEST_F(TerminalWindowTest, FileWithCrLfArrivesWithLineFeeds) {
-    open_path = QString::fromStdString(WriteFile("lines.bas", "10 PRINT 1\r\n20 END\r\n"));
-    window->Button3->click();
-    TickUntilDone();
-    EXPECT_EQ(Sent(), std::vector<std::string>{"10 PRINT 1\n20 END"});
+// A file arrives whole, without its CRs.
+TEST_F(TerminalWindowTest, FileArrivesWholeWithLineFeeds) {
+    const std::string fifty(50, 'x');
+    const struct {
+        const char* name;
+        std::string file;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {"CR LF line ends", "10 PRINT 1\r\n20 END\r\n", {"10 PRINT 1\n20 END\n"}},
+        {"no break at the end", "10 PRINT 1\r\n20 END", {"10 PRINT 1\n20 END"}},
+        {"one byte", "x", {"x"}},
+        {"two bytes", "ab", {"ab"}},
+        {"fifty bytes", fifty, {std::string(40, 'x'), std::string(10, 'x')}},
+        {"empty", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_path = QString::fromStdString(WriteFile("lines.bas", c.file));
+        window->Button3->click();
+        TickUntilDone();
+        EXPECT_EQ(Sent(), c.sent);
+    }
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -117,8 +133,8 @@ TEST_F(TerminalWindowTest, FilesFrom128KilobytesAreRefused) {
             EXPECT_TRUE(messages.isEmpty());
             size_t bytes = 0;
             for (const std::string& p : sent) bytes += p.size();
-            EXPECT_EQ(bytes, c.size - 1);
-            EXPECT_EQ(sent.size(), (c.size - 1 + 39) / 40);
+            EXPECT_EQ(bytes, c.size);
+            EXPECT_EQ(sent.size(), (c.size + 39) / 40);
         } else {
             EXPECT_EQ(messages, QStringList{"File is too big!\n No more than 128k!"});
             EXPECT_TRUE(sent.empty());
