@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,30 +31,31 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // A set of output files written together: each is staged in a temporary file
 // beside its target; Commit renames them all into place only after every one
 // was written and synced. Anything not committed is removed, so a failure
-// leaves every existing file as it was.
+// leaves every existing file as it was. Where the file system allows, the
+// temporary has no name until Commit, so a writer that is killed part way
+// leaves nothing behind.
 class StagedFiles {
 public:
-    StagedFiles() = default;
+    StagedFiles();
     ~StagedFiles();
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
 
     // Starts the output for target and returns its stream, or null with a
     // message in *error (the folder cannot be written, the target is a folder).
+    // A failed write on the stream sets errno as the system reported it.
     std::FILE* Stage(const std::string& target, std::string* error);
     // Writes, syncs and closes every staged file, then renames them all into
-    // place. On failure nothing is renamed and *error names the file.
+    // place. On failure nothing is renamed and *error names the file and the
+    // system's reason (a full disk is "No space left on device").
     bool Commit(std::string* error);
     // Removes every staged file that was not committed.
     void Discard();
 
+    struct Entry;
+
 private:
-    struct Entry {
-        std::string target;
-        std::string temp;
-        std::FILE* file = nullptr;
-    };
-    std::vector<Entry> entries_;
+    std::vector<std::unique_ptr<Entry>> entries_;
 };
 
 // One file written through StagedFiles.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <stdexcept>
 
+#include "base/file_io.h"
 #include "boardsim/osd_picture.h"
 #include "boardsim/telemetry_encode.h"
 #include "link/flash_transfer.h"
@@ -40,6 +43,15 @@ std::vector<uint8_t> ScriptImage(std::string_view text) {
     return image;
 }
 
+// True when a and b name one file, by any names or links, whether it exists yet or not.
+bool NamesOneFile(const std::string& a, const std::string& b) {
+    if (IsSameFile(a, b)) return true;
+    std::error_code ea, eb;
+    const std::filesystem::path ca = std::filesystem::weakly_canonical(a, ea);
+    const std::filesystem::path cb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
+}
+
 }  // namespace
 
 bool BoardCore::Periodic::Due(uint32_t now, uint32_t period) {
@@ -61,6 +73,13 @@ BoardCore::BoardCore(BoardOptions options)
                 {msg::kNavigation},
                 {msg::kGps},
                 {msg::kPower}}} {
+    // One file for both areas would let each upload replace the other's image.
+    if (!options.voice_image_path.empty() && !options.script_image_path.empty() &&
+        NamesOneFile(options.voice_image_path, options.script_image_path)) {
+        throw std::runtime_error("the voice pack image " + options.voice_image_path +
+                                 " and the script image " + options.script_image_path +
+                                 " are one file; each area needs a file of its own");
+    }
     script_.SetImage(ScriptImage(kDemoScript));
     voice_.Load();
     script_.Load();

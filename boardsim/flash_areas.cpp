@@ -23,15 +23,10 @@ const char* FlashArea::Name() const { return type_ == msg::kVoiceArea ? "voice p
 void FlashArea::Load() {
     if (path_.empty() || !std::filesystem::exists(path_)) return;
     std::string error;
-    // One byte more than fits tells a file that is too large from one that fits.
-    auto bytes = ReadRegularFile(path_, capacity_ + 1, &error);
+    // A file larger than the area is refused before it is read.
+    auto bytes = ReadRegularFile(path_, capacity_, &error);
     if (!bytes)
-        throw std::runtime_error("cannot read the " + std::string(Name()) + " image: " + error);
-    if (bytes->size() > capacity_) {
-        throw std::runtime_error("the " + std::string(Name()) + " image " + path_ +
-                                 " holds more than the area's " + std::to_string(capacity_) +
-                                 " bytes");
-    }
+        throw std::runtime_error("cannot load the " + std::string(Name()) + " image: " + error);
     image_ = std::move(*bytes);
 }
 

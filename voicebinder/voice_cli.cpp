@@ -5,6 +5,7 @@
 
 #include "base/suite_version.h"
 #include "voicebinder/gsm_codec.h"
+#include "voicebinder/shown_text.h"
 #include "voicebinder/voice_compiler.h"
 #include "voicebinder/voice_pack.h"
 
@@ -23,16 +24,28 @@ constexpr const char* kHelp =
     "         slot) into the voicepack OUT and writes OUT.list beside it; --header\n"
     "         also writes NAME.h there. NAME (at most 16 characters) is stored in\n"
     "         the pack; it is Project1 unless given.\n"
-    "info     prints the name and slot table of PACK and names every defect.\n"
+    "         A recording that is too small or not 8 kHz 8-bit mono PCM is skipped\n"
+    "         with a line saying so; a list that names no recording is refused.\n"
+    "info     prints the name and slot table of PACK and names every defect;\n"
+    "         a PACK larger than the board's voice pack area is refused unread.\n"
     "\n"
-    "Exit status: 0 done; 1 failed (compile then writes nothing) or PACK is\n"
-    "damaged; 2 bad command line.\n";
+    "Exit status:\n"
+    "  0  done: every recording named in LIST is in OUT\n"
+    "  1  failed, and compile wrote nothing (also when no recording could be\n"
+    "     used); info: PACK cannot be read or is damaged\n"
+    "  2  bad command line\n"
+    "  3  compile skipped some recordings; OUT was written without them\n";
 
 constexpr int kFailed = 1;
 constexpr int kBadCommandLine = 2;
+constexpr int kSkippedSome = 3;
+
+// Every line goes out with its control characters shown as \xNN: paths and
+// names come from files, and must not drive the terminal.
+void Print(std::ostream& out, const std::string& line) { out << ShownText(line) << "\n"; }
 
 void Complain(std::ostream& err, const std::string& message) {
-    err << "voicebinder-cli: " << message << "\n";
+    Print(err, "voicebinder-cli: " + message);
 }
 
 int Fail(std::ostream& err, const std::string& message) {
@@ -74,11 +87,22 @@ int Compile(std::span<const std::string> args, std::ostream& out, std::ostream& 
 
     TGsmCodec codec;
     TCompileResult result = CompileVoicePack(*paths, name, codec);
-    for (const std::string& line : result.report) out << line << "\n";
+    for (const std::string& line : result.report) Print(out, line);
     if (!result.ok) return Fail(err, result.error + " - nothing written");
+    // An empty pack would replace a good one with silence.
+    if (result.added == 0 && result.skipped == 0) {
+        return Fail(err, "List file \"" + list_path + "\" names no recording - nothing written");
+    }
+    if (result.added == 0) return Fail(err, "no recording could be used - nothing written");
     if (!SaveVoicePackFiles(pack_path, result.image, *paths, header ? &name : nullptr, list_path,
                             &error)) {
         return Fail(err, error + " - nothing written");
+    }
+    if (result.skipped > 0) {
+        Complain(err, std::to_string(result.skipped) + " of " +
+                          std::to_string(result.added + result.skipped) + " recordings skipped - " +
+                          pack_path + " written without them");
+        return kSkippedSome;
     }
     return 0;
 }
@@ -89,7 +113,7 @@ int Info(std::span<const std::string> args, std::ostream& out, std::ostream& err
     auto image = ReadVoicePackFile(args[0], &error);
     if (!image) return Fail(err, error);
     TVoicePackView view = ReadVoicePack(*image);
-    out << view.name << "\n";
+    Print(out, view.name);
     for (int k = 0; k < kVoiceSlotCount; ++k) {
         const TVoiceSlotView& slot = view.entries[static_cast<size_t>(k)];
         out << k << " " << VoiceSlotName(k) << " ";

@@ -95,11 +95,13 @@ TCompileResult CompileVoicePack(const VoiceSlotPaths& paths, std::string_view na
         WavCheck check = CheckWav(*file);
         if (check == WavCheck::too_small) {
             result.report.push_back("skip file " + file_name + " - too small");
+            ++result.skipped;
             continue;
         }
         if (check == WavCheck::invalid_format) {
             result.report.push_back("skip file " + file_name + " - invalid format");
             result.report.push_back(" need 8khz 8bit mono PCM");
+            ++result.skipped;
             continue;
         }
         auto samples = WavSamples(*file);
@@ -107,6 +109,7 @@ TCompileResult CompileVoicePack(const VoiceSlotPaths& paths, std::string_view na
         size_t frames = codec.Encode(samples, data);
         entry.size = static_cast<uint32_t>(frames * kGsmFrameBytes);
         result.report.push_back("file " + file_name + " added");
+        ++result.added;
     }
     result.report.push_back("Done. " + std::to_string(data.size() / 1024) + " of 128kb used");
     result.image = BuildVoicePackImage(name, table, data);

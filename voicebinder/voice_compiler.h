@@ -17,6 +17,8 @@ struct TCompileResult {
     std::vector<uint8_t> image;       // empty unless ok
     std::vector<std::string> report;  // one entry per report line
     std::string error;                // why the run stopped, naming the file
+    int added = 0;                    // recordings compiled into the image
+    int skipped = 0;                  // recordings left out with a report line
 };
 
 // Skips recordings that are too small or not 8 kHz 8-bit mono PCM (with a

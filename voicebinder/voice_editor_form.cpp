@@ -26,6 +26,7 @@ namespace sky::voice {
 namespace {
 
 constexpr int kPlayPollMs = 100;
+constexpr const char* kNoAudioOutput = "No audio output found - the slots cannot be played";
 
 QString SlotName(int slot) {
     std::string_view name = VoiceSlotName(slot);
@@ -41,6 +42,13 @@ TForm1::TForm1(TGsmCodec& codec, AudioOut& audio, TEditorDialogs& dialogs, QWidg
     : QWidget(parent), codec_(codec), audio_(audio), dialogs_(dialogs) {
     BuildControls();
     FillGrid();
+    if (!audio_.IsOpen()) {
+        for (int k = 0; k < kVoiceSlotCount; ++k) {
+            QTableWidgetItem* play = StringGrid1->item(k, kPlay);
+            play->setFlags(play->flags() & ~Qt::ItemIsEnabled);
+        }
+        Report(kNoAudioOutput);
+    }
 }
 
 void TForm1::BuildControls() {
@@ -142,7 +150,7 @@ void TForm1::SelectCell(int col, int row) {
     if (row < 1 || row > kVoiceSlotCount) return;
     int slot = row - 1;
     if (col == kPlay) {
-        if (compiled_) PreviewSlot(slot);
+        if (compiled_ && audio_.IsOpen()) PreviewSlot(slot);
     } else if (col == kDelete) {
         if (dialogs_.Confirm("Delete file for \"" + SlotName(slot) + "\"")) {
             StringGrid1->item(slot, kPath)->setText("");

@@ -2,6 +2,8 @@
 // "Talvane Q VoicePack Editor": one WAV path per slot, compile to a voice
 // pack, save it with its list file and C header, load it back and play its
 // slots. Playback runs in the background; the window stays responsive.
+// Without an audio output (one that did not open) everything but playing
+// works: the window says so once and its play cells are off.
 
 #include <QWidget>
 #include <cstdint>

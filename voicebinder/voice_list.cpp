@@ -1,6 +1,7 @@
 #include "voicebinder/voice_list.h"
 
 #include "base/file_io.h"
+#include "voicebinder/shown_text.h"
 
 namespace sky::voice {
 
@@ -34,7 +35,7 @@ std::optional<VoiceSlotPaths> ParseVoiceList(std::string_view text, std::string*
         if (line == 1) {
             if (row != kHeaderLine) {
                 return fail(1, "expected \"Path\", found \"" +
-                                   std::string(row.substr(0, kShownBytes)) + "\"");
+                                   ShownText(row.substr(0, kShownBytes)) + "\"");
             }
         } else if (line - 2 < paths.size()) {
             paths[line - 2] = std::string(row);

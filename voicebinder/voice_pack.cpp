@@ -4,6 +4,7 @@
 
 #include "base/byte_io.h"
 #include "base/file_io.h"
+#include "link/flash_transfer.h"
 
 namespace sky::voice {
 
@@ -118,7 +119,7 @@ TVoicePackView ReadVoicePack(std::span<const uint8_t> image) {
 }
 
 std::optional<std::vector<uint8_t>> ReadVoicePackFile(const std::string& path, std::string* error) {
-    return ReadRegularFile(path, kMaxVoicePackBytes, error);
+    return ReadRegularFile(path, kVoiceAreaBytes, error);
 }
 
 std::string VoiceSlotProblem(const TVoicePackView& view, int slot) {

@@ -52,7 +52,8 @@ struct TVoicePackView {
 // bytes after the last one and the offsets of empty slots are accepted.
 TVoicePackView ReadVoicePack(std::span<const uint8_t> image);
 
-// The whole of a pack file (a regular file within kMaxVoicePackBytes).
+// The whole of a pack file: a regular file no larger than the board's voice
+// pack area (a larger one is refused before it is read).
 std::optional<std::vector<uint8_t>> ReadVoicePackFile(const std::string& path, std::string* error);
 
 // Why slot k cannot be played, or empty when it can (empty slots can).

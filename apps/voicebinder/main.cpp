@@ -1,9 +1,8 @@
-// The voice pack editor: opens the audio output first and ends when it
-// cannot, then shows the one window, with the pack named on the command line
-// (a double click on a .QVPack) loaded.
+// The voice pack editor: opens the audio output first (the window works
+// without one), then shows the one window, with the pack named on the command
+// line (a double click on a .QVPack) loaded.
 #include <QApplication>
 #include <QLocale>
-#include <QMessageBox>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -35,12 +34,10 @@ int RunEditor(int argc, char** argv) {
     QLocale::setDefault(QLocale::c());
     const QString pack = sky::AbsoluteFileArgument(app.arguments());
     sky::EnterSuiteFolders();
+    // Without an audio output the editor still opens, edits and compiles
+    // packs; the window says so and leaves playing off.
     sky::AudioOut audio;
-    if (!audio.Open(nullptr)) {
-        QMessageBox::critical(nullptr, "Talvane Q VoicePack Editor",
-                              "unable to open WAVE_MAPPER device\n");
-        return 1;
-    }
+    audio.Open(nullptr);
     sky::voice::TGsmCodec codec;
     StartDialogs dialogs(pack);
     sky::voice::TForm1 form(codec, audio, dialogs);

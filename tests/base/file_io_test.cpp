@@ -1,12 +1,20 @@
 #include "base/file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/file_size_limit.h"
+#include "tests/support/own_mounts.h"
 #include "tests/support/temp_folder.h"
 
 namespace sky {
@@ -117,6 +125,91 @@ TEST(StagedFiles, KeepsTheModeOfTheFileItReplaces) {
     ASSERT_TRUE(WriteFileAtomically(dir.File("m"), bytes, &error)) << error;
     EXPECT_EQ(fs::status(dir / "m").permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Read(dir / "m"), std::string("\1\2\3"));
+}
+
+// Writes 64 KB over "old", which holds "OLD": returns the error, or "" when
+// the write went through.
+std::string WriteOverOld(const fs::path& folder) {
+    Write(folder / "old", "OLD");
+    const std::vector<uint8_t> bytes(64 * 1024, 0x55);
+    std::string error;
+    return WriteFileAtomically((folder / "old").string(), bytes, &error) ? "" : error;
+}
+
+TEST(StagedFiles, AFailedWriteIsReportedWithItsReason) {
+    test::TempFolder dir;
+    std::string error;
+    {
+        test::FileSizeLimit limit(1000);  // the write fails part way
+        error = WriteOverOld(dir.path());
+    }
+    EXPECT_EQ(error, "Cannot write file \"" + dir.File("old") + "\": " + std::strerror(EFBIG));
+    EXPECT_EQ(Read(dir / "old"), "OLD");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"old"});
+}
+
+TEST(StagedFiles, AFullDiskIsReportedAsSuch) {
+    test::TempFolder dir;
+    auto report = test::RunWithOwnMounts([&]() -> std::string {
+        if (!test::MountSmallDisk(dir.File(""), 16 * 1024)) return "no tmpfs";
+        std::string error = WriteOverOld(dir.path());
+        std::string old = Read(dir / "old");
+        const std::vector<std::string> names = Names(dir.path());
+        if (names != std::vector<std::string>{"old"}) return "files left: " + names.back();
+        return error + "|" + old;
+    });
+    if (!report) GTEST_SKIP() << "no user namespaces here";
+    EXPECT_EQ(*report,
+              "Cannot write file \"" + dir.File("old") + "\": No space left on device|OLD");
+}
+
+TEST(StagedFiles, AWriterKilledBeforeCommitLeavesNothingBehind) {
+    test::TempFolder dir;
+    Write(dir / "board.cfg", "OLD");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        StagedFiles out;
+        std::string error;
+        std::FILE* file = out.Stage(dir.File("board.cfg"), &error);
+        if (file == nullptr) _exit(1);
+        std::fputs("NEW, half written", file);
+        std::fflush(file);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(Read(dir / "board.cfg"), "OLD");
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"board.cfg"});
+}
+
+// Where a temporary cannot be unnamed (no /proc to link it through, as on a
+// file system without O_TMPFILE), named ones do the same work.
+TEST(StagedFiles, NamedTemporariesWhereUnnamedOnesCannotBeLinked) {
+    test::TempFolder dir;
+    auto report = test::RunWithOwnMounts([&]() -> std::string {
+        if (::mount("none", "/proc", "tmpfs", 0, "size=4k") != 0) return "no mount";
+        std::string report;
+        StagedFiles out;
+        std::string error;
+        Write(dir / "a.csv", "OLD");
+        std::FILE* a = out.Stage(dir.File("a.csv"), &error);
+        if (a == nullptr) return error;
+        std::fputs("NEW", a);
+        report += std::to_string(Names(dir.path()).size()) + " ";  // old and temporary
+        if (!out.Commit(&error)) return error;
+        report += Read(dir / "a.csv") + " ";
+        {
+            test::FileSizeLimit limit(1000);
+            report += WriteOverOld(dir.path()).empty() ? "written " : "refused ";
+        }
+        report += Read(dir / "old") + " ";
+        for (const std::string& name : Names(dir.path())) report += name + " ";
+        return report;
+    });
+    if (!report) GTEST_SKIP() << "no user namespaces here";
+    EXPECT_EQ(*report, "2 NEW refused OLD a.csv old ");
 }
 
 }  // namespace

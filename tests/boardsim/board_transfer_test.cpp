@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +13,7 @@
 #include "link/board_codes.h"
 #include "link/message_types.h"
 #include "tests/boardsim/station.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_folder.h"
 
 namespace sky::sim::test {
@@ -140,9 +143,32 @@ TEST(BoardFlash, ImagesAreSavedToAndLoadedFromFiles) {
     const Bytes back = Download(again, msg::kVoiceArea);
     ASSERT_GE(back.size(), 300u);
     EXPECT_EQ(Bytes(back.begin(), back.begin() + 300), data);
-    // A file larger than its area is refused with a clear error.
+    // A file larger than its area is refused, naming the area's size.
     std::ofstream(options.script_image_path, std::ios::binary) << std::string(70000, 'x');
-    EXPECT_THROW(SimulatedBoard{options}, std::runtime_error);
+    try {
+        SimulatedBoard board{options};
+        ADD_FAILURE() << "a 70000-byte script image was loaded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot load the script image: Cannot read file \"" +
+                                             options.script_image_path +
+                                             "\": larger than 65536 bytes");
+    }
+}
+
+TEST(BoardFlash, AnImageThatCannotBeSavedIsReportedWithTheReason) {
+    const ::sky::test::TempFolder dir;
+    BoardOptions options;
+    options.voice_image_path = dir.File("voice.bin");
+    Station s(options);
+    {
+        ::sky::test::FileSizeLimit limit(1000);  // the disk fills up
+        Upload(s, msg::kVoiceArea, Pattern(20000));
+    }
+    EXPECT_EQ(s.board.TakeNotes(),
+              std::vector<std::string>{"cannot save the voice pack image: Cannot write file \"" +
+                                       options.voice_image_path + "\": " + std::strerror(EFBIG)});
+    EXPECT_FALSE(std::filesystem::exists(options.voice_image_path));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 // The station's half of a firmware update.

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -176,20 +177,47 @@ TEST(BoardsimApp, UsageThatCannotBeWrittenIsAnError) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
-// A board that cannot start (its script file does not fit the area) ends
-// the program with the reason and a failure status, not an abort.
+// A board that cannot start (its script file does not fit the area, one file
+// named for both areas however it is spelt) ends the program with the reason
+// and a failure status, not an abort.
 TEST(BoardsimApp, ABoardThatCannotStartEndsWithItsReason) {
     const ::sky::test::TempFolder folder;
     const std::string script = folder.File("script.bin");
     std::ofstream(script, std::ios::binary) << std::string(70000, 'x');
-    BoardsimProcess process({"--script-image", script});
-    EXPECT_EQ(process.Output(), "");
-    const std::string errors = process.Errors();
-    EXPECT_EQ(errors.rfind("boardsim: ", 0), 0u) << errors;
-    EXPECT_NE(errors.find("script.bin"), std::string::npos) << errors;
-    const int status = process.Wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string image = folder.File("image.bin");
+    std::ofstream(image, std::ios::binary) << std::string(300, 'v');
+    std::filesystem::create_hard_link(image, folder.File("hard.bin"));
+    std::filesystem::create_symlink(image, folder.File("soft.bin"));
+    const std::string one_file = " are one file; each area needs a file of its own\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--script-image", script},
+         "boardsim: cannot load the script image: Cannot read file \"" + script +
+             "\": larger than 65536 bytes\n"},
+        {{"--voice-image", image, "--script-image", image},
+         "boardsim: the voice pack image " + image + " and the script image " + image + one_file},
+        {{"--voice-image", folder.File("hard.bin"), "--script-image", image},
+         "boardsim: the voice pack image " + folder.File("hard.bin") + " and the script image " +
+             image + one_file},
+        {{"--voice-image", image, "--script-image", folder.File("soft.bin")},
+         "boardsim: the voice pack image " + image + " and the script image " +
+             folder.File("soft.bin") + one_file},
+        {{"--voice-image", folder.File("new.bin"), "--script-image", folder.File("./new.bin")},
+         "boardsim: the voice pack image " + folder.File("new.bin") + " and the script image " +
+             folder.File("./new.bin") + one_file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        BoardsimProcess process(c.args);
+        EXPECT_EQ(process.Output(), "");
+        EXPECT_EQ(process.Errors(), c.error);
+        const int status = process.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("new.bin")));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -113,6 +115,8 @@ TEST_F(VoiceCli, HelpAndVersionGoToStandardOutput) {
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.out.starts_with("usage: voicebinder-cli compile LIST OUT")) << r.out;
         EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+        EXPECT_NE(r.out.find("  3  compile skipped some recordings; OUT was written without them"),
+                  std::string::npos);
         EXPECT_EQ(r.err, "");
     }
     CliRun r = RunCli({"--version"});
@@ -389,6 +393,100 @@ TEST_F(VoiceCli, FifosDevicesAndHugeFilesAreRefusedWithoutBlocking) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
     }
+}
+
+// The exit status tells whether every recording went into the pack: 3 when
+// some were skipped (the pack written without them), 1 with nothing written
+// when none could be used or the list names none.
+TEST_F(VoiceCliOverOldPack, SkippedRecordingsAreToldByTheExitStatus) {
+    std::vector<uint8_t> stereo = MakeWav(TestSamples(400));
+    stereo[22] = 2;
+    const std::string good = dir.File("long.wav");
+    const std::string tiny = dir.Write("tiny.wav", std::vector<uint8_t>(40, 0));
+    const std::string wrong = dir.Write("stereo.wav", stereo);
+    struct Case {
+        std::string list;
+        int status;
+        std::string err;  // after "voicebinder-cli: "
+        bool written;
+    };
+    const Case cases[] = {
+        {"Path\n" + good + "\n" + tiny + "\n\n" + wrong + "\n", 3,
+         "2 of 3 recordings skipped - " + pack + " written without them", true},
+        {"Path\n" + tiny + "\n" + wrong + "\n", 1, "no recording could be used - nothing written",
+         false},
+        {"Path\r\n", 1, "names no recording - nothing written", false},
+        {"Path\n \n\nabc\n", 1, "names no recording - nothing written", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::string list = dir.WriteText("skip.list", c.list);
+        const auto names = dir.Names();
+        CliRun r = CompileNew(list);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.err.starts_with("voicebinder-cli: ")) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        if (c.written) {
+            TVoicePackView view = ReadVoicePack(TempFolder::Read(pack));
+            EXPECT_EQ(view.entries[0].entry.size, 50u * 33);
+            EXPECT_EQ(view.entries[1].entry.size, 0u);
+            EXPECT_NE(r.out.find("skip file tiny.wav - too small"), std::string::npos) << r.out;
+            SetUp();  // the old files again
+        } else {
+            ExpectOldFilesOnly(names, c.list);
+        }
+        std::filesystem::remove(list);
+    }
+}
+
+TEST_F(VoiceCli, FileContentsAreShownWithTheirControlCharactersEscaped) {
+    const std::string red = "\x1b[31mred\x07";
+    const std::string wav = dir.Write(red + ".wav", std::vector<uint8_t>(40, 0));
+    const std::string ok = dir.Write("ok.wav", MakeWav(TestSamples(400)));
+    std::string out = dir.File("out.QVPack");
+    CliRun r = RunCli({"compile", dir.WriteText("l.list", "Path\n" + ok + "\n" + wav + "\n"), out,
+                       "--name", "\x1b]0;x\x9c"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("skip file \\x1B[31mred\\x07.wav - too small\n"), std::string::npos)
+        << r.out;
+    r = RunCli({"info", out});
+    EXPECT_TRUE(r.out.starts_with("\\x1B]0;x\\x9C\n")) << r.out;
+    r = RunCli({"compile", dir.WriteText("bad.list", "\x1b[2J\xc2\x9b\xc3\xa9\r\n"), out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("found \"\\x1B[2J\\xC2\\x9B\xc3\xa9\""), std::string::npos) << r.err;
+    for (const std::string* text : {&r.out, &r.err}) {
+        for (char ch : *text) {
+            const auto b = static_cast<unsigned char>(ch);
+            EXPECT_TRUE(b == '\n' || (b >= 0x20 && b != 0x7F && b != 0x9B && b != 0x9C)) << int{b};
+        }
+    }
+}
+
+TEST_F(VoiceCli, InfoRefusesAPackLargerThanTheVoiceAreaUnread) {
+    std::string big = dir.Write("big.QVPack", SoundPack());
+    std::filesystem::resize_file(big, (1u << 20) + 1);
+    CliRun r = RunCli({"info", big});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "voicebinder-cli: Cannot read file \"" + big + "\": larger than 1048576 bytes\n");
+    std::filesystem::resize_file(big, 1u << 20);  // as large as the area: read
+    EXPECT_EQ(RunCli({"info", big}).out.substr(0, 6), "Sound\n");
+}
+
+TEST_F(VoiceCli, AFailedWriteNamesTheSystemsReason) {
+    std::string list = dir.WriteText(
+        "long.list", "Path\n" + dir.Write("long.wav", MakeWav(TestSamples(40000))) + "\n");
+    std::string out = dir.File("voice.QVPack");
+    CliRun r;
+    {
+        test::FileSizeLimit limit(1500);  // the pack is far larger
+        r = RunCli({"compile", list, out});
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "voicebinder-cli: Cannot write file \"" + out + "\": " + std::strerror(EFBIG) +
+                         " - nothing written\n");
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 // Output that cannot be written throws here, as any unforeseen failure might.

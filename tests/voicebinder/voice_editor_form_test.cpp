@@ -317,6 +317,44 @@ TEST_F(VoiceEditorForm, SaveWithAFolderInTheWayWritesNothing) {
     EXPECT_EQ(dir.Names(), names);
 }
 
+// A computer without sound: SDL finds no audio output. The editor opens,
+// edits, compiles and saves; only playing is off, and the window says so once.
+TEST(VoiceEditorWithoutAudio, EverythingButPlayingWorks) {
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "no_such_driver", 1), 0);
+    AudioOut audio;
+    const bool opened = audio.Open(nullptr);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_FALSE(opened);
+    TempFolder dir;
+    TGsmCodec codec;
+    ScriptedDialogs dialogs;
+    TForm1 form(codec, audio, dialogs);
+    auto* grid = form.findChild<QTableWidget*>("StringGrid1");
+    auto* memo = form.findChild<QPlainTextEdit*>("Memo1");
+    auto* save = form.findChild<QPushButton*>("Button3");
+    EXPECT_EQ(memo->toPlainText(), "No audio output found - the slots cannot be played");
+    EXPECT_FALSE(memo->toPlainText().contains("WAVE"));
+    for (int k : {0, 64}) {
+        EXPECT_FALSE(grid->item(k, 3)->flags() & Qt::ItemIsEnabled) << k;
+        for (int col : {0, 1, 2, 4, 5}) {
+            EXPECT_TRUE(grid->item(k, col)->flags() & Qt::ItemIsEnabled) << k << " " << col;
+        }
+    }
+
+    dialogs.answers = {QString::fromStdString(dir.Write("a.wav", MakeWav(TestSamples(400))))};
+    form.StringGrid1SelectCell(5, 1);
+    form.Button2Click();
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_EQ(grid->item(0, 2)->text(), "99");
+    form.StringGrid1SelectCell(3, 1);  // the play cell does nothing
+    EXPECT_FALSE(form.IsPlaying());
+    dialogs.answers = {QString::fromStdString(dir.File("quiet.QVPack"))};
+    form.Button3Click();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(TempFolder::Read(dir.File("quiet.QVPack")).size(), 548u + 99u);
+    form.close();
+}
+
 TEST(AudioOut, ReportsAFailedOpen) {
     ASSERT_EQ(setenv("SDL_AUDIODRIVER", "no_such_driver", 1), 0);
     AudioOut audio;
