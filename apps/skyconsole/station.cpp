@@ -55,7 +55,7 @@ Station::Station(StationServices services, QObject* parent)
     mission_ = new TForm2(
         link_, store_, TMapTiles{tile_cache_, downloader_, [this] { store_.CompactStore(); }},
         services_.open_nmea_port, [] { return QStringList(); }, TMissionDialogs{}, CurrentUtcTime,
-        form1_.get());
+        TMissionTransfer::Clock{}, form1_.get());
     mission_->setWindowFlag(Qt::Window);
     TMapPanel& map = mission_->map();
     offline_ = new TOfflineMenu(map.map_menu(), store_,
