@@ -63,6 +63,7 @@ void TMissionTransfer::StartWrite(std::span<const TMissionItem> lines) {
     unchecked_.clear();
     at_ = 0;
     round_ = 1;
+    unanswered_ = false;
     outcome_.reset();
     phase_ = Phase::writing;
     if (lines_.empty()) Finish({TTransferOutcome::Kind::written, 0, 0});
@@ -125,6 +126,7 @@ void TMissionTransfer::Tick() {
     }
     // The board is not answering: this line is written again, and the lines
     // not yet checked are checked in the next round.
+    unanswered_ = true;
     failed_.push_back(awaited_);
     unchecked_.assign(to_check_.begin() + static_cast<std::ptrdiff_t>(at_ + 1), to_check_.end());
     EndRound();
@@ -147,10 +149,11 @@ void TMissionTransfer::EndRound() {
     std::sort(failed_.begin(), failed_.end());
     failed_.erase(std::unique(failed_.begin(), failed_.end()), failed_.end());
     if (round_ >= kRounds) {
-        Finish({TTransferOutcome::Kind::write_failed, failed_.front(), lines_.size()});
+        Finish({TTransferOutcome::Kind::write_failed, failed_.front(), lines_.size(), unanswered_});
         return;
     }
     ++round_;
+    unanswered_ = false;
     to_send_ = failed_;
     to_check_ = failed_;
     to_check_.insert(to_check_.end(), unchecked_.begin(), unchecked_.end());

@@ -45,8 +45,9 @@ struct TTransferOutcome {
         read_failed,   // the board did not answer for line `line`
     };
     Kind kind = Kind::written;
-    uint8_t line = 0;  // 0-based
-    size_t lines = 0;  // lines written or read
+    uint8_t line = 0;        // 0-based
+    size_t lines = 0;        // lines written or read
+    bool no_answer = false;  // a failed write whose last round went unanswered
     bool ok() const { return kind == Kind::written || kind == Kind::read; }
 };
 
@@ -115,6 +116,7 @@ private:
     std::vector<uint8_t> unchecked_;  // lines to check next round (the board went quiet)
     size_t at_ = 0;
     int round_ = 0;
+    bool unanswered_ = false;  // this round ended on a request the board never answered
     bool check_started_ = false;
 
     // The line asked for, when, and how often it was asked again.

@@ -147,6 +147,8 @@ TEST(MissionWithBoard, WriteEndsVerifiedOnlyWhenTheBoardHoldsTheMission) {
             EXPECT_EQ(r.Lines(), kSampleMission);
         } else {
             EXPECT_EQ(outcome->line, c.line);
+            // A silent board is told from one that holds other lines.
+            EXPECT_EQ(outcome->no_answer, c.faults.silent_after != 0);
             EXPECT_EQ(TransferOutcomeText(*outcome),
                       "Line " + std::to_string(c.line + 1) +
                           " did not reach the board (after 3 tries): the board's mission "
