@@ -38,13 +38,15 @@ void TFlashUploadCheck::TenthTick() {
     if (phase_ != Phase::uploading || ++silent_ticks_ < kSilentTicks) return;
     const FlashArea area = transfer_->area();
     transfer_->Abandon();
-    Fail(area, std::string("The board has not asked for the next block for 5 s; the upload "
-                           "stopped. The board's ") +
-                   AreaName(area) + " area may now be empty: upload the file again.");
+    Fail(area, Outcome::no_answer,
+         std::string("The board has not asked for the next block for 5 s; the upload "
+                     "stopped. The board's ") +
+             AreaName(area) + " area may now be empty: upload the file again.");
 }
 
-void TFlashUploadCheck::Fail(FlashArea area, const std::string& message) {
+void TFlashUploadCheck::Fail(FlashArea area, Outcome outcome, const std::string& message) {
     phase_ = Phase::idle;
+    outcome_ = outcome;
     sent_.clear();
     events_.OnProgressText(area, "Failed");
     events_.OnTransferStopped(area, message);
@@ -60,6 +62,7 @@ void TFlashUploadCheck::OnProgressText(FlashArea area, const std::string& text) 
         const auto image = transfer_->upload_image();
         sent_.assign(image.begin(), image.end());
         phase_ = Phase::uploading;
+        outcome_ = Outcome::none;
         silent_ticks_ = 0;
         events_.OnProgressText(area, text);
         return;
@@ -67,6 +70,7 @@ void TFlashUploadCheck::OnProgressText(FlashArea area, const std::string& text) 
     if (phase_ == Phase::uploading && text == "OK") {
         if (!verify_) {
             phase_ = Phase::idle;
+            outcome_ = Outcome::ok;
             events_.OnProgressText(area, text);
             return;
         }
@@ -89,9 +93,9 @@ void TFlashUploadCheck::OnScriptRead(uint8_t flags, std::span<const uint8_t> tex
 
 void TFlashUploadCheck::OnTransferStopped(FlashArea area, const std::string& message) {
     if (phase_ == Phase::checking) {
-        Fail(area, "The " + std::string(AreaName(area)) +
-                       " was sent, but reading it back failed: " + message +
-                       " Whether the board holds it is not known: upload the file again.");
+        Fail(area, Outcome::no_answer,
+             "The " + std::string(AreaName(area)) + " was sent, but reading it back failed: " +
+                 message + " Whether the board holds it is not known: upload the file again.");
         return;
     }
     phase_ = Phase::idle;
@@ -105,10 +109,12 @@ void TFlashUploadCheck::OnAreaImage(FlashArea area, std::span<const uint8_t> ima
     }
     const int64_t at = FirstDifference(sent_, image);
     if (at >= 0) {
-        Fail(area, "The board holds different data from byte " + std::to_string(at));
+        Fail(area, Outcome::differs,
+             "The board holds different data from byte " + std::to_string(at));
         return;
     }
     phase_ = Phase::idle;
+    outcome_ = Outcome::ok;
     sent_.clear();
     events_.OnProgressText(area, "OK");
 }

@@ -31,6 +31,15 @@ public:
     // An upload or its read-back is running.
     bool busy() const { return phase_ != Phase::idle; }
 
+    // How the last upload ended.
+    enum class Outcome {
+        none,       // none ended yet, or it ended without reaching the board's answers
+        ok,         // read back equal, or sent without a check when checking is off
+        differs,    // the board holds different data
+        no_answer,  // the board stopped asking for blocks, or the read-back failed
+    };
+    Outcome outcome() const { return outcome_; }
+
     // The board's messages of type 57 and 58, on to the transfer.
     void OnFlashArea(uint8_t type, std::span<const uint8_t> p);
     // The 100 ms tick, on to the transfer.
@@ -51,12 +60,13 @@ public:
 private:
     enum class Phase { idle, uploading, checking };
 
-    void Fail(FlashArea area, const std::string& message);
+    void Fail(FlashArea area, Outcome outcome, const std::string& message);
 
     FlashTransferEvents& events_;
     TFlashTransfer* transfer_ = nullptr;
     bool verify_ = true;
     Phase phase_ = Phase::idle;
+    Outcome outcome_ = Outcome::none;
     std::vector<uint8_t> sent_;
     int silent_ticks_ = 0;
 };

@@ -181,6 +181,66 @@ TEST(SkyconsoleCli, ConfigLoadListsWritesAndChecks) {
     EXPECT_EQ(again.out, "The board already holds this configuration.\n");
 }
 
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> Pattern(size_t n) {
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 13 + 1);
+    return b;
+}
+
+TEST(SkyconsoleCli, FlashPutIsReadBackAndGetReturnsTheArea) {
+    test::TempFolder dir;
+    const std::string file = dir.File("pack.QVPack");
+    WriteBytes(file, Pattern(300));
+    BoardOnTerminal board;
+    const std::string port = board.Serve();
+    const Result put = RunCli({"flash", "put", "voice", file, "--port", port});
+    EXPECT_EQ(put.status, kDone) << put.err;
+    EXPECT_EQ(put.out, "The voice pack was written and verified: 300 bytes\n");
+
+    const std::string back = dir.File("back.QVPack");
+    const Result get = RunCli({"flash", "get", "voice", back, "--port", port});
+    EXPECT_EQ(get.status, kDone) << get.err;
+    std::vector<uint8_t> expected = Pattern(300);
+    expected.resize(384, 0xFF);  // whole blocks
+    EXPECT_EQ(FileBytes(back), expected);
+}
+
+// Frames 1 to 4 are the handshake's requests, 5 the write request, 6 to 8 the
+// three blocks of 300 bytes and 9 the end marker, which this board loses: it
+// never takes the image.
+TEST(SkyconsoleCli, FlashPutWhoseEndMarkerIsLostIsNeverDone) {
+    test::TempFolder dir;
+    const std::string file = dir.File("script.bas");
+    WriteBytes(file, Pattern(300));
+    {
+        BoardOnTerminal board(Faults({.drop_received_every = 9}));
+        const Result put = RunCli({"flash", "put", "script", file, "--port", board.Serve()});
+        EXPECT_EQ(put.status, kBoardDiffers) << put.err;
+        EXPECT_EQ(put.out, "");
+        EXPECT_EQ(put.err, "skyconsole-cli: The board holds different data from byte 0\n");
+    }
+    {
+        // Unchecked, the tool cannot know, and says that it did not look.
+        BoardOnTerminal board(Faults({.drop_received_every = 9}));
+        const Result put =
+            RunCli({"flash", "put", "script", file, "--port", board.Serve(), "--no-verify"});
+        EXPECT_EQ(put.status, kDone) << put.err;
+        EXPECT_EQ(put.out, "The script was written (not read back): 300 bytes\n");
+    }
+    {
+        // A board that changes what it receives is never reported done.
+        BoardOnTerminal board(Faults({.corrupt_received_every = 5}));
+        const Result put = RunCli({"flash", "put", "script", file, "--port", board.Serve()});
+        EXPECT_TRUE(put.status == kBoardDiffers || put.status == kLinkError) << put.status;
+        EXPECT_EQ(put.out, "");
+    }
+}
+
 TEST(SkyconsoleCli, BadCommandLinesAndUnusablePorts) {
     test::TempFolder dir;
     const struct {
