@@ -294,7 +294,14 @@ void TForm2::ReportTransfer() {
     const QString text = QString::fromStdString(TransferOutcomeText(*outcome));
     TransferStatus->setText(text);
     TransferStatus->setToolTip(text);
-    if (!outcome->ok()) dialogs_.show_error(text);
+    if (outcome->ok()) return;
+    // A box is a nested event loop: never inside the receive path, which an
+    // answer of the write's check may have come through.
+    if (link_.Feeding()) {
+        QTimer::singleShot(0, this, [this, text] { dialogs_.show_error(text); });
+    } else {
+        dialogs_.show_error(text);
+    }
 }
 
 // ---- Map, GPS and the timer ----

@@ -279,6 +279,43 @@ TEST_F(MissionFormTest, WriteFromTheWindowReadsBackIdentically) {
         written);
 }
 
+// A line the board never stores: the last round's check answer names it,
+// and the box waits until the receive path is done with its bytes.
+TEST_F(MissionFormTest, FailedWriteIsReportedOutsideTheReceivePath) {
+    struct LosingLineOne : PortWriter {
+        test::ScriptedBoard* board;
+        bool IsOpen() const override { return true; }
+        void Write(std::span<const uint8_t> frame) override {
+            if (frame.size() > 3 && frame[2] == 29 && frame[3] == 1) return;
+            board->Write(frame);
+        }
+    } losing;
+    losing.board = &board;
+    link.builder.SetPort(&losing);
+    struct ToWindow : LinkEvents {
+        TForm2* form;
+        void OnMissionItem(Payload item) override { form->OnMissionItem(item); }
+    } events;
+    events.form = form.get();
+    link.SetEvents(&events);
+    board.stored[1] = {.command = mission::kLand};
+    Choose(5, {});
+    form->Button3Click();
+    Choose(0, {"55.5", "73.25", "50"});
+    form->Button4Click();
+    form->Button8Click();
+    for (int i = 0; i < 100 && !Find<QPushButton>("Button8")->isEnabled(); ++i) {
+        form->Timer1Timer();
+        for (auto out = board.TakeOutput(); !out.empty(); out = board.TakeOutput()) link.Feed(out);
+    }
+    const QString failed =
+        "Line 2 did not reach the board (after 3 tries): the board's mission differs from yours";
+    EXPECT_EQ(Find<QLabel>("TransferStatus")->text(), failed);
+    EXPECT_TRUE(errors.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors, QStringList{failed});
+}
+
 // The window over the in-process board of the "SIM" port, its answers
 // arriving through the event loop, on a clock that moves with the ticks.
 class MissionFormSimTest : public ::testing::Test, protected test::MissionFormDriver {
