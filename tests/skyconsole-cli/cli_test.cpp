@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,10 +67,17 @@ std::string ReadAll(int fd) {
     return text;
 }
 
-Result RunCli(std::vector<std::string> args) {
+// err_terminal: standard error is a pseudo-terminal instead of a pipe.
+Result RunCli(std::vector<std::string> args, bool err_terminal = false) {
     int out[2], err[2];
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+    if (err_terminal) {
+        EXPECT_EQ(openpty(&err[0], &err[1], nullptr, nullptr, nullptr), 0);
+        fcntl(err[0], F_SETFD, FD_CLOEXEC);
+        fcntl(err[1], F_SETFD, FD_CLOEXEC);
+    } else {
+        EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -132,6 +140,18 @@ TEST(SkyconsoleCli, MissionWrittenOverALossyLinkIsVerifiedAndReadsBack) {
     const Result read = RunCli({"mission", "read", back, "--port=" + port});
     EXPECT_EQ(read.status, kDone) << read.err;
     EXPECT_EQ(FileBytes(back), FileBytes(file));
+}
+
+// On a terminal, standard error shows the Write caption as it counts.
+TEST(SkyconsoleCli, ProgressGoesToAStandardErrorThatIsATerminal) {
+    test::TempFolder dir;
+    const std::string file = dir.File("route.mission");
+    ASSERT_FALSE(console::SaveMissionFile(file, kMission).has_value());
+    BoardOnTerminal board;
+    const Result write = RunCli({"mission", "write", file, "--port", board.Serve()}, true);
+    EXPECT_EQ(write.status, kDone) << write.err;
+    EXPECT_NE(write.err.find("\rmission write: 5..."), std::string::npos) << write.err;
+    EXPECT_NE(write.err.find("\rmission write: Check 0..."), std::string::npos) << write.err;
 }
 
 TEST(SkyconsoleCli, SilentBoardIsALinkErrorNamingTheLine) {
