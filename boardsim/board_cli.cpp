@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <sstream>
+#include <vector>
 
 namespace sky::sim {
 namespace {
@@ -28,6 +30,11 @@ std::string BoardUsage() {
            "  --drop-every N      drop every Nth frame the board sends\n"
            "  --corrupt-every N   break the check byte of every Nth frame sent\n"
            "  --silent-after N    stop answering after N frames received\n"
+           "  --drop-received-every N\n"
+           "                      ignore every Nth frame received\n"
+           "  --corrupt-received-every N\n"
+           "                      change two bytes of every Nth frame received so that its\n"
+           "                      check still holds: the board acts on wrong data\n"
            "  --voice-image FILE  keep the voice pack area in FILE (loaded if it exists)\n"
            "  --script-image FILE keep the script area in FILE (loaded if it exists)\n"
            "  --help              show this text\n"
@@ -55,6 +62,7 @@ BoardArguments ParseBoardArguments(std::span<const std::string> args) {
         }
         const bool known = name == "--build" || name == "--drop-every" ||
                            name == "--corrupt-every" || name == "--silent-after" ||
+                           name == "--drop-received-every" || name == "--corrupt-received-every" ||
                            name == "--voice-image" || name == "--script-image";
         if (!known) return fail("unknown option " + name);
         if (!value) {
@@ -78,6 +86,22 @@ BoardArguments ParseBoardArguments(std::span<const std::string> args) {
         if (name == "--drop-every") result.options.faults.drop_every = *n;
         if (name == "--corrupt-every") result.options.faults.corrupt_every = *n;
         if (name == "--silent-after") result.options.faults.silent_after = *n;
+        if (name == "--drop-received-every") result.options.faults.drop_received_every = *n;
+        if (name == "--corrupt-received-every") {
+            result.options.faults.corrupt_received_every = *n;
+        }
+    }
+    return result;
+}
+
+BoardArguments ParseBoardOptionText(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    BoardArguments result = ParseBoardArguments(words);
+    if (result.ok && (result.help || result.version)) {
+        result.ok = false;
+        result.error = "--help and --version do not set up a board";
     }
     return result;
 }

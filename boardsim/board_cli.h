@@ -21,4 +21,8 @@ BoardArguments ParseBoardArguments(std::span<const std::string> args);
 
 std::string BoardUsage();
 
+// Options written as on the command line, separated by blanks (the station's
+// setting for its in-process board); --help and --version are refused.
+BoardArguments ParseBoardOptionText(const std::string& text);
+
 }  // namespace sky::sim

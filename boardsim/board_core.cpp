@@ -97,7 +97,25 @@ void BoardCore::Receive(std::span<const uint8_t> bytes) {
 }
 
 void BoardCore::OnFrame(const TFrameReceiver& frame) {
-    Handle(frame.type, frame.Payload());
+    const std::span<const uint8_t> p = frame.Payload();
+    switch (outbox_.NextReceivedFrame()) {
+        case FaultInjector::Arrival::keep:
+            Handle(frame.type, p);
+            break;
+        case FaultInjector::Arrival::drop:
+            break;
+        case FaultInjector::Arrival::corrupt:
+            // The same bit flipped in the last two bytes leaves the XOR check
+            // as it was; with fewer bytes the check fails and nothing is done.
+            if (p.size() >= 2) {
+                std::array<uint8_t, 256> changed{};
+                std::copy(p.begin(), p.end(), changed.begin());
+                changed[p.size() - 1] ^= 0x10;
+                changed[p.size() - 2] ^= 0x10;
+                Handle(frame.type, std::span<const uint8_t>(changed.data(), p.size()));
+            }
+            break;
+    }
     outbox_.CountReceivedFrame();
 }
 

@@ -11,6 +11,17 @@ void FaultInjector::Write(std::span<const uint8_t> frame) {
     }
 }
 
+FaultInjector::Arrival FaultInjector::NextReceivedFrame() {
+    ++arrived_;
+    if (faults_.drop_received_every != 0 && arrived_ % faults_.drop_received_every == 0) {
+        return Arrival::drop;
+    }
+    if (faults_.corrupt_received_every != 0 && arrived_ % faults_.corrupt_received_every == 0) {
+        return Arrival::corrupt;
+    }
+    return Arrival::keep;
+}
+
 void FaultInjector::CountReceivedFrame() {
     ++received_;
     if (faults_.silent_after != 0 && received_ >= faults_.silent_after) silent_ = true;

@@ -1,7 +1,8 @@
 #pragma once
 // The board's outbox: every frame the board sends passes here, where faults
 // are injected on purpose (dropped frames, broken check bytes) before the
-// bytes are kept for the station.
+// bytes are kept for the station. Every frame received is counted here too,
+// and may be dropped or changed before the board acts on it.
 
 #include <cstdint>
 #include <span>
@@ -19,8 +20,11 @@ public:
     bool IsOpen() const override { return !silent_; }
     void Write(std::span<const uint8_t> frame) override;
 
-    // Counts a frame received from the station; past the limit the board
-    // stops answering.
+    enum class Arrival { keep, drop, corrupt };
+    // What happens to the next frame received from the station.
+    Arrival NextReceivedFrame();
+    // Counts a frame received from the station once it was handled; past
+    // the limit the board stops answering.
     void CountReceivedFrame();
 
     std::vector<uint8_t> Take() { return outbox_.Take(); }
@@ -30,6 +34,7 @@ private:
     CapturePort outbox_;
     uint32_t sent_ = 0;
     uint32_t received_ = 0;
+    uint32_t arrived_ = 0;
     bool silent_ = false;
 };
 

@@ -52,7 +52,10 @@ void FlashArea::Handle(std::span<const uint8_t> p, BoardSender& out,
                 out.SendText("Flash write refused: wrong authorisation code\r\n");
                 return;
             }
-            image_.clear();  // the area is erased
+            // The area is erased; the new image counts only once its end
+            // marker arrives.
+            image_.clear();
+            incoming_.clear();
             receiving_ = true;
             out.Send(type_, {flash::kReadyReply});
             return;
@@ -61,6 +64,8 @@ void FlashArea::Handle(std::span<const uint8_t> p, BoardSender& out,
             if (!r.ok() || !receiving_) return;
             if (number == flash::kEndOrHeader) {
                 receiving_ = false;
+                image_.swap(incoming_);
+                incoming_.clear();
                 Save(notes);
                 return;  // the end marker is not acknowledged
             }
@@ -71,8 +76,8 @@ void FlashArea::Handle(std::span<const uint8_t> p, BoardSender& out,
                 out.SendText("Flash write stopped: the area is full\r\n");
                 return;
             }
-            if (image_.size() < end) image_.resize(end, kErased);
-            std::copy_n(p.begin() + 3, kBlock, image_.begin() + (end - kBlock));
+            if (incoming_.size() < end) incoming_.resize(end, kErased);
+            std::copy_n(p.begin() + 3, kBlock, incoming_.begin() + (end - kBlock));
             out.Send(type_, {flash::kNextReply});
             return;
         }

@@ -40,6 +40,7 @@ private:
     size_t capacity_;
     std::string path_;
     std::vector<uint8_t> image_;
+    std::vector<uint8_t> incoming_;  // an upload before its end marker
     bool receiving_ = false;
 };
 

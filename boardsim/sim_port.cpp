@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "boardsim/board_cli.h"
+
 namespace sky {
 
 SimPort::SimPort(sim::BoardOptions options, QObject* parent)
@@ -10,7 +12,27 @@ SimPort::SimPort(sim::BoardOptions options, QObject* parent)
     connect(&timer_, &QTimer::timeout, this, &SimPort::Tick);
 }
 
-bool SimPort::Open(QString* /*error*/) {
+std::unique_ptr<SimPort> SimPort::Failing(QString reason) {
+    auto port = std::make_unique<SimPort>();
+    port->open_error_ = std::move(reason);
+    return port;
+}
+
+std::unique_ptr<SimPort> MakeSimPort(const std::string& options_text) {
+    sim::BoardArguments parsed = sim::ParseBoardOptionText(options_text);
+    if (!parsed.ok) {
+        return SimPort::Failing(
+            QStringLiteral("The setting \"%1\" is not usable: %2")
+                .arg(QString::fromLatin1(kSimFaultsKey), QString::fromStdString(parsed.error)));
+    }
+    return std::make_unique<SimPort>(std::move(parsed.options));
+}
+
+bool SimPort::Open(QString* error) {
+    if (!open_error_.isEmpty()) {
+        if (error != nullptr) *error = open_error_;
+        return false;
+    }
     if (!open_) {
         open_ = true;
         clock_.start();

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <deque>
+#include <memory>
+#include <string>
 
 #include "boardsim/simulated_board.h"
 #include "platform/link_port.h"
@@ -19,6 +21,8 @@ public:
     static constexpr int kTickMs = 20;
 
     explicit SimPort(sim::BoardOptions options = {}, QObject* parent = nullptr);
+    // A port that cannot open: Open fails with this reason.
+    static std::unique_ptr<SimPort> Failing(QString reason);
 
     bool Open(QString* error) override;
     void Close() override;
@@ -39,8 +43,17 @@ private:
     QElapsedTimer clock_;
     qint64 clock_ms_ = 0;
     bool open_ = false;
+    QString open_error_;
     bool collect_queued_ = false;
     std::deque<uint8_t> received_;
 };
+
+// The setting that holds the in-process board's options, written as on the
+// boardsim command line ("--drop-received-every 7"); empty by default.
+inline constexpr const char* kSimFaultsKey = "Sim faults";
+
+// The port "SIM" set up by that text; a text that does not parse gives a port
+// whose Open fails and says why.
+std::unique_ptr<SimPort> MakeSimPort(const std::string& options_text);
 
 }  // namespace sky

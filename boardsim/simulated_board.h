@@ -12,12 +12,17 @@
 
 namespace sky::sim {
 
-// Faults injected on purpose into what the board sends, for reliability tests.
-// 0 switches a fault off.
+// Faults injected on purpose into what the board sends and receives, for
+// reliability tests. 0 switches a fault off.
 struct FaultOptions {
-    uint32_t drop_every = 0;     // drop every Nth frame the board sends
-    uint32_t corrupt_every = 0;  // flip the check byte of every Nth frame sent
-    uint32_t silent_after = 0;   // stop answering after N frames received
+    uint32_t drop_every = 0;           // drop every Nth frame the board sends
+    uint32_t corrupt_every = 0;        // flip the check byte of every Nth frame sent
+    uint32_t silent_after = 0;         // stop answering after N frames received
+    uint32_t drop_received_every = 0;  // ignore every Nth frame received
+    // Change two payload bytes of every Nth frame received the same way, so
+    // that its check byte still holds and the board acts on wrong data (a
+    // frame with less than two payload bytes fails its check instead).
+    uint32_t corrupt_received_every = 0;
 };
 
 struct BoardOptions {

@@ -8,7 +8,7 @@ set(CPACK_PACKAGE_VENDOR "Talvane Q")
 set(CPACK_PACKAGE_CONTACT "Talvane Q ground station developers <skystation@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Ground control station suite for the Talvane Q autopilot")
 set(CPACK_PACKAGE_DESCRIPTION
-  "skyconsole (the ground station), voicebinder (the voice pack editor) and tracecaster (the flight log converter), with boardsim, tracecaster-cli and voicebinder-cli.")
+  "skyconsole (the ground station), voicebinder (the voice pack editor) and tracecaster (the flight log converter), with boardsim, skyconsole-cli, tracecaster-cli and voicebinder-cli.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -26,9 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sky::CapturePort port;
     sky::TLinkStats stats;
     sky::TPacketBuilder builder(stats, &port);
-    sky::console::TMissionReader reader;
+    uint64_t now = 0;
+    sky::console::TMissionTransfer transfer(builder, [&now] { return now; });
+    // Items arrive while idle, during a read and during a write's check.
     for (size_t at = 0; at < size; at += 15) {
-        reader.OnMissionItem(bytes.subspan(at, std::min<size_t>(15, size - at)), list, builder);
+        if (at == 15 * 4) transfer.StartRead(list);
+        if (at == 15 * 8) transfer.StartWrite(list.Lines());
+        now += 400;
+        transfer.Tick();
+        transfer.OnMissionItem(bytes.subspan(at, std::min<size_t>(15, size - at)), list);
         if (list.count == 0 || list.count > sky::console::mission::kMaxLines) __builtin_trap();
     }
     return 0;

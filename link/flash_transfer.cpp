@@ -84,9 +84,20 @@ void TFlashTransfer::StartAreaDownload(FlashArea area, std::string voice_pack_pa
     area_ = area;
     image_.clear();
     header_seen_ = false;
+    read_back_ = false;
     silent_ticks_ = 0;
     voice_pack_path_ = std::move(voice_pack_path);
     SendBlockRequest(flash::kEndOrHeader);
+}
+
+void TFlashTransfer::StartAreaReadBack(FlashArea area) {
+    StartAreaDownload(area);
+    read_back_ = true;
+}
+
+void TFlashTransfer::Abandon() {
+    mode_ = Mode::idle;
+    image_.clear();
 }
 
 void TFlashTransfer::RequestAreaInfo(FlashArea area) {
@@ -210,7 +221,7 @@ void TFlashTransfer::AcceptData(std::span<const uint8_t> p) {
         return;
     }
     const auto data = p.subspan(3, kFlashBlock);
-    if (area_ == FlashArea::voice_pack) {
+    if (area_ == FlashArea::voice_pack || read_back_) {
         image_.insert(image_.end(), data.begin(), data.end());
     } else if (!zero_seen_) {
         // The script ends at its first zero byte; later blocks are still
@@ -232,6 +243,10 @@ void TFlashTransfer::Complete() {
     mode_ = Mode::idle;
     std::vector<uint8_t> image;
     image.swap(image_);
+    if (read_back_) {
+        events_.OnAreaImage(area_, image);
+        return;
+    }
     if (area_ == FlashArea::voice_pack) {
         std::string error;
         if (!WriteFileAtomically(voice_pack_path_, image, &error)) {

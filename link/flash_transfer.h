@@ -39,6 +39,8 @@ public:
     // A transfer that stopped before its end, or a file that could not be
     // written; nothing was written.
     virtual void OnTransferStopped(FlashArea area, const std::string& message) {}
+    // A complete read-back (StartAreaReadBack): every block as the board sent it.
+    virtual void OnAreaImage(FlashArea area, std::span<const uint8_t> image) {}
 };
 
 class TFlashTransfer {
@@ -59,6 +61,14 @@ public:
     // Sends the read request. A complete voice pack is written to
     // `voice_pack_path` through a temporary file; a script is reported.
     void StartAreaDownload(FlashArea area, std::string voice_pack_path = {});
+    // A download that hands every block, unchanged, to OnAreaImage.
+    void StartAreaReadBack(FlashArea area);
+    // Drops the transfer in progress; the board's later answers are ignored.
+    void Abandon();
+    // The bytes of the upload in progress.
+    std::span<const uint8_t> upload_image() const { return image_; }
+    // The area of the transfer in progress or last run.
+    FlashArea area() const { return area_; }
     void RequestAreaInfo(FlashArea area);
     void RestartScript();
 
@@ -92,6 +102,7 @@ private:
     bool header_seen_ = false;
     bool zero_seen_ = false;
     bool info_requested_ = false;  // after this upload's end marker
+    bool read_back_ = false;
     int silent_ticks_ = 0;
     std::string voice_pack_path_;
 };

@@ -1,6 +1,7 @@
 #include "mission/mission_form.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,15 +23,24 @@ namespace {
 
 constexpr uint8_t kAutoMode = 6;
 
+// Milliseconds since the first call, for transfers without an injected clock.
+TMissionTransfer::Clock SteadyClock() {
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [timer] { return static_cast<uint64_t>(timer->elapsed()); };
+}
+
 }  // namespace
 
 TForm2::TForm2(TLink& link, SettingsAccess& settings, TMapTiles tiles,
                LinkPortFactory make_nmea_port, const PortNameProvider& port_names,
-               TMissionDialogs dialogs, UtcClock clock, QWidget* parent)
+               TMissionDialogs dialogs, UtcClock clock, TMissionTransfer::Clock transfer_clock,
+               QWidget* parent)
     : QWidget(parent),
       link_(link),
       settings_(settings),
-      dialogs_(WithStandardDialogs(std::move(dialogs), this)) {
+      dialogs_(WithStandardDialogs(std::move(dialogs), this)),
+      transfer_(link.builder, transfer_clock ? std::move(transfer_clock) : SteadyClock()) {
     setWindowTitle("Talvane Q Mission Control");
     Timer1 = new QTimer(this);
     Timer1->setInterval(300);
@@ -58,6 +68,7 @@ TForm2::TForm2(TLink& link, SettingsAccess& settings, TMapTiles tiles,
     }
     left->addLayout(file_row);
     left->addWidget(Label8);
+    left->addWidget(TransferStatus);
     left->addWidget(nmea_);
     layout->addWidget(map_);
 
@@ -100,6 +111,10 @@ void TForm2::BuildMissionPart() {
     Button9 = NamedButton("Read", "Button9", "Read the mission data from the board");
     Label4 = Named(new QLabel("0"), "Label4");
     Label8 = Named(new QLabel("Total points:"), "Label8");
+    TransferStatus = Named(new QLabel, "TransferStatus");
+    // A long outcome is cut at the window's edge (the tooltip has it whole)
+    // rather than widening the window.
+    TransferStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
@@ -241,22 +256,52 @@ void TForm2::Button7Click() {
 void TForm2::Button8Click() {
     TAltitudeCheck check = CheckAltitude(list_.Lines());
     if (list_.count != 0 && check.warning && !dialogs_.confirm_low_altitude()) return;
-    writer_.Start();
+    TransferStatus->clear();
+    TransferStatus->setToolTip({});
+    transfer_.StartWrite(list_.Lines());
+    ShowTransferButtons();
+    ReportTransfer();
 }
 
-void TForm2::Button9Click() { reader_.Start(list_, link_.builder); }
+void TForm2::Button9Click() {
+    TransferStatus->clear();
+    TransferStatus->setToolTip({});
+    transfer_.StartRead(list_);
+    ShowTransferButtons();
+}
 
 void TForm2::OnMissionItem(Payload item) {
-    if (reader_.OnMissionItem(item, list_, link_.builder) == ItemOutcome::Completed) {
+    if (transfer_.OnMissionItem(item, list_) == ItemOutcome::Completed) {
         RebuildMissionList();
         ShowItem();
     }
+    ReportTransfer();
 }
 
-void TForm2::WriteStep() {
-    if (!writer_.writing()) return;
-    writer_.Step(list_, link_.builder);
-    Button8->setText(writer_.writing() ? QString::number(writer_.last_sent()) + "..." : "Write");
+void TForm2::ShowTransferButtons() {
+    bool enabled = TransferButtonsEnabled(link_.flags.connected, transfer_);
+    Button8->setEnabled(enabled);
+    Button9->setEnabled(enabled);
+    Button8->setText(QString::fromStdString(transfer_.WriteCaption()));
+}
+
+// A transfer that ended says so, and one that failed says it in a box too;
+// the status stays until the next transfer starts.
+void TForm2::ReportTransfer() {
+    std::optional<TTransferOutcome> outcome = transfer_.TakeOutcome();
+    if (!outcome) return;
+    ShowTransferButtons();
+    const QString text = QString::fromStdString(TransferOutcomeText(*outcome));
+    TransferStatus->setText(text);
+    TransferStatus->setToolTip(text);
+    if (outcome->ok()) return;
+    // A box is a nested event loop: never inside the receive path, which an
+    // answer of the write's check may have come through.
+    if (link_.Feeding()) {
+        QTimer::singleShot(0, this, [this, text] { dialogs_.show_error(text); });
+    } else {
+        dialogs_.show_error(text);
+    }
 }
 
 // ---- Map, GPS and the timer ----
@@ -297,10 +342,10 @@ void TForm2::Timer1Timer() {
             if (texts[i]) fields_[i]->setText(QString::fromStdString(*texts[i]));
         }
     }
-    bool enabled = TransferButtonsEnabled(link_.flags.connected, writer_, reader_);
-    Button8->setEnabled(enabled);
-    Button9->setEnabled(enabled);
-    WriteStep();
+    ShowTransferButtons();
+    transfer_.Tick();
+    Button8->setText(QString::fromStdString(transfer_.WriteCaption()));
+    ReportTransfer();
     map_->ShowMode(link_.telemetry.flight_mode);
     TrackMission();
     map_->MapTick();

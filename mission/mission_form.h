@@ -30,7 +30,8 @@ class TForm2 : public QWidget {
 public:
     TForm2(TLink& link, SettingsAccess& settings, TMapTiles tiles, LinkPortFactory make_nmea_port,
            const PortNameProvider& port_names, TMissionDialogs dialogs = {},
-           UtcClock clock = CurrentUtcTime, QWidget* parent = nullptr);
+           UtcClock clock = CurrentUtcTime, TMissionTransfer::Clock transfer_clock = {},
+           QWidget* parent = nullptr);
 
     // Called by the station's link events.
     void OnMissionItem(Payload item);  // message 29
@@ -67,7 +68,8 @@ private:
     bool ReadEditorFields();
     void ReportEdit(EditResult result);
     void ApplyLoadedFile(const std::string& path);
-    void WriteStep();
+    void ReportTransfer();
+    void ShowTransferButtons();
     void TrackMission();
     TLatLon Home() const;
 
@@ -75,8 +77,7 @@ private:
     SettingsAccess& settings_;
     TMissionDialogs dialogs_;
     TMissionList list_;
-    TMissionWriter writer_;
-    TMissionReader reader_;
+    TMissionTransfer transfer_;
     QString applied_chooser_text_;
 
     QComboBox* ComboBox1;
@@ -84,6 +85,7 @@ private:
     QListWidget* ListBox1;
     QPushButton *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8, *Button9;
     QLabel *Label4, *Label8;
+    QLabel* TransferStatus;  // how the last write or read ended, until the next one
     TMapPanel* map_;
     TNmeaOutput* nmea_;
     QTimer* Timer1;

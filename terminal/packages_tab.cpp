@@ -1,5 +1,6 @@
 #include "terminal/packages_tab.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -88,6 +89,12 @@ void PackagesTab::BuildControls() {
     BitBtn1 = NamedButton("BitBtn1", "VoicePack Editor");
     Button40 = NamedButton("Button40", "Edit...");
     Button41 = NamedButton("Button41", "Restart");
+    VerifyUpload = new QCheckBox("Verify after writing");
+    VerifyUpload->setObjectName("VerifyUpload");
+    VerifyUpload->setToolTip(
+        "Read the board's copy back after an upload and compare it; switch off for very "
+        "large voice packs on slow links");
+    VerifyUpload->setChecked(true);
 
     auto* voice = new QGroupBox("Voice Pack");
     auto* voice_grid = new QGridLayout(voice);
@@ -97,6 +104,7 @@ void PackagesTab::BuildControls() {
     voice_grid->addWidget(Button38, 2, 0);
     voice_grid->addWidget(Button39, 2, 1);
     voice_grid->addWidget(BitBtn1, 2, 2);
+    voice_grid->addWidget(VerifyUpload, 3, 0, 1, 3);
 
     auto* script = new QGroupBox("Script Pack");
     auto* script_grid = new QGridLayout(script);
@@ -116,6 +124,17 @@ void PackagesTab::BuildControls() {
     connect(BitBtn1, &QPushButton::clicked, this, &PackagesTab::BitBtn1Click);
     connect(Button40, &QPushButton::clicked, this, &PackagesTab::Button40Click);
     connect(Button41, &QPushButton::clicked, this, &PackagesTab::Button41Click);
+    connect(VerifyUpload, &QCheckBox::toggled, this, &PackagesTab::VerifyChanged);
+}
+
+void PackagesTab::LoadVerifySetting(SettingsAccess& settings) {
+    const bool verify = settings.LoadInt(kVerifyUploadKey, 1) != 0;
+    VerifyUpload->setChecked(verify);
+    emit VerifyChanged(verify);
+}
+
+void PackagesTab::SaveVerifySetting(SettingsAccess& settings) {
+    settings.SaveInt(kVerifyUploadKey, VerifyUpload->isChecked() ? 1 : 0);
 }
 
 void PackagesTab::RequestAreaInfo() {

@@ -9,11 +9,16 @@
 #include <functional>
 
 #include "link/flash_transfer.h"
+#include "store/settings_access.h"
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
 namespace sky::console {
+
+// The setting that keeps "Verify after writing".
+inline constexpr const char* kVerifyUploadKey = "Flash_verify";
 
 // The tab's file dialogs, message box and the start of the voice pack
 // editor, passed in so a test can answer.
@@ -51,6 +56,13 @@ public:
     QPushButton* BitBtn1;   // VoicePack Editor
     QPushButton* Button40;  // Edit...
     QPushButton* Button41;  // Restart
+    // "Verify after writing": uploads are read back and compared (on by
+    // default; off for very large voice packs on slow links).
+    QCheckBox* VerifyUpload;
+
+    // The check box from the settings (after the store opened), and back.
+    void LoadVerifySetting(SettingsAccess& settings);
+    void SaveVerifySetting(SettingsAccess& settings);
 
     void Button38Click();
     void Button39Click();
@@ -61,6 +73,10 @@ public:
     void DownloadVoicePack(const QString& path);
     // The voice pack file at path to the board.
     void UploadVoicePack(const QString& path);
+
+signals:
+    // The user or the settings switched the check after uploads.
+    void VerifyChanged(bool verify);
 
 private:
     void BuildControls();

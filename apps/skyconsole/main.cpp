@@ -48,9 +48,14 @@ public:
     }
 };
 
-// "SIM" is the simulated board inside the program; any other name is a serial device.
-std::unique_ptr<sky::LinkPort> OpenLinkPort(const QString& name) {
-    if (name == sky::kSimPortName) return std::make_unique<sky::SimPort>();
+// "SIM" is the simulated board inside the program, set up by the setting
+// "Sim faults" (read when the port opens, after the store is open); any other
+// name is a serial device.
+std::unique_ptr<sky::LinkPort> OpenLinkPort(const QString& name, sky::SettingsAccess* settings) {
+    if (name == sky::kSimPortName) {
+        return sky::MakeSimPort(settings != nullptr ? settings->LoadText(sky::kSimFaultsKey, "")
+                                                    : std::string());
+    }
     return std::make_unique<sky::SerialPort>(name);
 }
 
@@ -80,11 +85,13 @@ int RunStation(StationApplication& app) {
     services.image_folder = QDir(folders.share).filePath(QStringLiteral("img"));
     services.plugin_folder = QDir(folders.share).filePath(QStringLiteral("redist"));
     services.joysticks = &joysticks;
-    services.open_port = OpenLinkPort;
+    sky::SettingsAccess* settings = nullptr;  // the station's store, once it exists
+    services.open_port = [&settings](const QString& name) { return OpenLinkPort(name, settings); };
     services.open_nmea_port = OpenNmeaPort;
     services.list_ports = sky::DiscoverLinkPorts;
     services.show_message = ShowMessage;
     sky::console::Station station(std::move(services));
+    settings = &station.store();
     station.Start();
     return app.exec();
 }

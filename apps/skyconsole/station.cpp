@@ -32,6 +32,7 @@ Station::Station(StationServices services, QObject* parent)
                 [this](std::span<const uint8_t> bytes) { link_.Feed(bytes); }),
       gcs_link_(link_, services_.open_port),
       downloader_(tile_cache_, FirmwareDownloadPath(services_.firmware_file)) {
+    upload_check_.Attach(flash_);
     // The recorder sees every received byte; while it replays a log, the
     // port's bytes are read and dropped.
     link_.SetRecorder(&recorder_);
@@ -43,7 +44,7 @@ Station::Station(StationServices services, QObject* parent)
     hooks.link_tenth = [this] {
         gcs_link_.supervisor().TenthTick();  // sets TickFlag
         paced_.Step(link_.flags.TickFlag);
-        flash_.TenthTick();
+        upload_check_.TenthTick();  // and the transfer's
     };
     hooks.map_home_loaded = [this] { mission_->OpenOnHome(); };
     form1_ = std::make_unique<TForm1>(link_, board_codes_, link_group_, std::move(hooks));
@@ -55,7 +56,7 @@ Station::Station(StationServices services, QObject* parent)
     mission_ = new TForm2(
         link_, store_, TMapTiles{tile_cache_, downloader_, [this] { store_.CompactStore(); }},
         services_.open_nmea_port, [] { return QStringList(); }, TMissionDialogs{}, CurrentUtcTime,
-        form1_.get());
+        TMissionTransfer::Clock{}, form1_.get());
     mission_->setWindowFlag(Qt::Window);
     TMapPanel& map = mission_->map();
     offline_ = new TOfflineMenu(map.map_menu(), store_,
@@ -170,6 +171,7 @@ void Station::FormShow() {
     form1_->LoadHorizonImages(services_.image_folder);
     board_codes_ = LoadBoardCodes(store_);
     flash_.SetWriteCode(board_codes_.flash_write);
+    packages_->LoadVerifySetting(store_);
     form1_->LoadSettings(store_);
     form1_->firmware->LoadServer(store_);
     recorder_.SetLogNumber(form1_->logfile_num);
@@ -203,6 +205,10 @@ void Station::BuildTerminalWindows() {
     // The Packages page lives on the configuration window; opening the
     // window asks what the board's flash holds.
     packages_ = new PackagesTab(flash_);
+    connect(packages_, &PackagesTab::VerifyChanged, this, [this](bool verify) {
+        upload_check_.SetVerify(verify);
+        if (store_.IsOpen()) packages_->SaveVerifySetting(store_);
+    });
     config_->packages->Host(packages_, {{FlashAreaType(FlashArea::voice_pack), flash::kInfo},
                                         {FlashAreaType(FlashArea::script), flash::kInfo}});
 }
@@ -259,7 +265,7 @@ void Station::OnDebugValues(Payload values) { debug_->OnDebugValues(values); }
 void Station::OnDebugSettings(Payload block) { debug_settings_->OnDebugSettings(block); }
 
 void Station::OnTerminalText(Payload text) { terminal_->OnTerminalText(text); }
-void Station::OnFlashArea(uint8_t type, Payload p) { flash_.OnFlashArea(type, p); }
+void Station::OnFlashArea(uint8_t type, Payload p) { upload_check_.OnFlashArea(type, p); }
 
 void Station::OnInfoText(FlashArea area, const std::string& text) {
     packages_->ShowInfo(area, QString::fromStdString(text));

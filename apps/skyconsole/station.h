@@ -16,6 +16,7 @@
 #include "console/tform1.h"
 #include "flightlog/log_recorder.h"
 #include "link/flash_transfer.h"
+#include "link/flash_upload_check.h"
 #include "link/link.h"
 #include "mission/mission_form.h"
 #include "mission/offline_menu.h"
@@ -131,7 +132,9 @@ private:
     TileCache tile_cache_;
     LogRecorder recorder_;
     BoardCodes board_codes_;
-    TFlashTransfer flash_{link_.builder, *this};
+    // The flash transfer's texts pass through the upload check on their way here.
+    TFlashUploadCheck upload_check_{*this};
+    TFlashTransfer flash_{link_.builder, upload_check_};
     TPacedSender paced_{link_.builder};
     GcsLink gcs_link_;
     GcsLinkGroup* link_group_;  // owned by the main window

@@ -111,6 +111,14 @@ TEST(BoardArgumentsTest, ParsesOptionsAndRefusesBadOnes) {
     EXPECT_EQ(good.options.faults.silent_after, 40u);
     EXPECT_EQ(good.options.voice_image_path, "v.bin");
     EXPECT_EQ(good.options.script_image_path, "s.bin");
+    const BoardArguments received = ParseBoardOptionText(
+        "  --drop-received-every 7\t--corrupt-received-every=3 --silent-after 9 ");
+    ASSERT_TRUE(received.ok) << received.error;
+    EXPECT_EQ(received.options.faults.drop_received_every, 7u);
+    EXPECT_EQ(received.options.faults.corrupt_received_every, 3u);
+    EXPECT_EQ(received.options.faults.silent_after, 9u);
+    EXPECT_TRUE(ParseBoardOptionText("").ok);
+    EXPECT_FALSE(ParseBoardOptionText("--help").ok);
     EXPECT_TRUE(ParseBoardArguments(Args{"--help"}).help);
     EXPECT_TRUE(ParseBoardArguments(Args{"--version"}).version);
     EXPECT_FALSE(ParseBoardArguments(Args{"--version"}).help);
@@ -128,6 +136,9 @@ TEST(BoardArgumentsTest, ParsesOptionsAndRefusesBadOnes) {
         {{"--build"}, "--build needs a value"},
         {{"--voice-image="}, "--voice-image needs a file name"},
         {{"--fast"}, "unknown option --fast"},
+        {{"--drop-received-every", "1"},
+         "--drop-received-every needs a whole number from 2 to 1000000, not \"1\""},
+        {{"--corrupt-received-every"}, "--corrupt-received-every needs a value"},
         {{"--help=yes"}, "--help takes no value"},
         {{"--version=1"}, "--version takes no value"},
     };

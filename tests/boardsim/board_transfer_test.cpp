@@ -397,6 +397,52 @@ TEST(BoardFaults, InjectedFaultsReachTheStation) {
     EXPECT_EQ(silent.received.telemetry[32], 0);
 }
 
+TEST(BoardFaults, ReceivedFaultsChangeWhatTheBoardDoes) {
+    BoardOptions dropping;
+    dropping.faults.drop_received_every = 2;
+    Station ignoring(dropping);
+    for (int i = 0; i < 10; ++i) ignoring.Send(msg::kRequestVersion);
+    EXPECT_EQ(ignoring.received.telemetry[1], 5);
+
+    // Every second line written arrives changed with a good check: the board
+    // stores it wrong, and a one-byte request arriving changed is not answered.
+    BoardOptions corrupting;
+    corrupting.faults.corrupt_received_every = 2;
+    Station s(corrupting);
+    const Bytes line = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 30, 0, 5};
+    for (uint8_t index = 0; index < 4; ++index) {
+        Bytes numbered = line;
+        numbered[0] = index;
+        s.Send(msg::kMissionItemWrite, numbered);
+    }
+    EXPECT_EQ(s.link.stats.bad_frames, 0u);
+    for (uint8_t index = 0; index < 4; ++index) s.Send(msg::kRequestMissionItem, {index});
+    ASSERT_EQ(s.received.missions.size(), 2u);  // requests 2 and 4 (lines 1 and 3) arrived changed
+    EXPECT_EQ(s.received.missions[0], (Bytes{0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 30, 0, 5}));
+    EXPECT_EQ(s.received.missions[1], (Bytes{2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 30, 0, 5}));
+    s.Send(msg::kRequestMissionItem, {1});
+    ASSERT_EQ(s.received.missions.size(), 3u);
+    EXPECT_EQ(s.received.missions[2], (Bytes{1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 30, 0x10, 0x15}));
+}
+
+TEST(BoardFlash, UploadWithoutItsEndMarkerLeavesTheAreaErased) {
+    Station s;
+    Bytes request{flash::kWriteRequest};
+    const Bytes code = Code(kDefaultFlashWriteCode);
+    request.insert(request.end(), code.begin(), code.end());
+    s.Send(msg::kScriptArea, request);
+    Bytes block{flash::kData, 0, 0};
+    const Bytes data = Pattern(128);
+    block.insert(block.end(), data.begin(), data.end());
+    s.Send(msg::kScriptArea, block);
+    s.received.flash.clear();
+    s.Send(msg::kScriptArea, {flash::kInfo});
+    ASSERT_EQ(s.received.flash.size(), 1u);
+    EXPECT_EQ(s.received.flash[0][1], 255);  // empty until the end marker
+    s.Send(msg::kScriptArea, {flash::kData, 0xFF, 0xFF});
+    EXPECT_EQ(Download(s, msg::kScriptArea), data);
+}
+
 TEST(BoardFraming, GarbageAndSplitFramesAreHandled) {
     Station s;
     Bytes bytes{0x00, 0x13, 0xCB, 0xFF};  // noise and an abandoned frame

@@ -56,5 +56,36 @@ TEST(SimPortTest, AnswersAsynchronouslyThroughTheReceivePath) {
     EXPECT_EQ(port.BytesAvailable(), 0);
 }
 
+// The setting "Sim faults" sets the in-process board up; a text that does not
+// parse keeps the port closed and says why.
+TEST(SimPortTest, TakesItsBoardOptionsFromText) {
+    std::unique_ptr<SimPort> bad = MakeSimPort("--drop-received-every 1");
+    QString error;
+    EXPECT_FALSE(bad->Open(&error));
+    EXPECT_FALSE(bad->IsOpen());
+    EXPECT_TRUE(error.contains("Sim faults")) << error.toStdString();
+    EXPECT_TRUE(error.contains("--drop-received-every needs a whole number"))
+        << error.toStdString();
+
+    std::unique_ptr<SimPort> port = MakeSimPort("--build 6201 --drop-received-every 2");
+    ASSERT_TRUE(port->Open(&error));
+    TLink station;
+    station.builder.SetPort(port.get());
+    for (int sent = 0; sent < 2; ++sent) {
+        station.builder.BeginPacket();
+        station.builder.PutByte(msg::kRequestVersion);
+        station.builder.SendPacket();
+    }
+    for (int i = 0; i < 100 && station.stats.good_frames == 0; ++i) {
+        QTest::qWait(20);
+        uint8_t chunk[250];
+        for (int64_t n; (n = port->Read(chunk, sizeof chunk)) > 0;) {
+            station.Feed(std::span<const uint8_t>(chunk, static_cast<size_t>(n)));
+        }
+    }
+    EXPECT_EQ(station.telemetry.fw_version.build, 6201);
+    EXPECT_EQ(station.stats.good_frames, 1u);  // the second request was ignored
+}
+
 }  // namespace
 }  // namespace sky

@@ -20,7 +20,7 @@ stage=$work/stage prefix=$work/stage/usr
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 
 echo "== programs"
-for program in skyconsole voicebinder tracecaster tracecaster-cli voicebinder-cli boardsim; do
+for program in skyconsole voicebinder tracecaster tracecaster-cli voicebinder-cli boardsim skyconsole-cli; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing"
 done
 
@@ -62,7 +62,7 @@ for pair in flight.qlog:flightlog old.qlg:flightlog en.QVPack:voicepack route.mi
 done
 
 echo "== versions"
-for program in skyconsole voicebinder tracecaster voicebinder-cli tracecaster-cli boardsim; do
+for program in skyconsole voicebinder tracecaster voicebinder-cli tracecaster-cli boardsim skyconsole-cli; do
   out=$("$prefix/bin/$program" --version)
   [ "$out" = "$program $version" ] || fail "$program --version printed '$out'"
 done

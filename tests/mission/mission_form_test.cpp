@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "boardsim/sim_port.h"
 #include "link/capture_port.h"
 #include "platform/serial_port.h"
 #include "scripted_board.h"
@@ -253,6 +254,16 @@ TEST_F(MissionFormTest, LowAltitudeCancelSendsNothing) {
 }
 
 TEST_F(MissionFormTest, WriteFromTheWindowReadsBackIdentically) {
+    // The station's link events hand every item message to the window.
+    struct ToWindow : LinkEvents {
+        TForm2* form;
+        void OnMissionItem(Payload item) override { form->OnMissionItem(item); }
+    } events;
+    events.form = form.get();
+    link.SetEvents(&events);
+    auto pump = [this] {
+        for (auto out = board.TakeOutput(); !out.empty(); out = board.TakeOutput()) link.Feed(out);
+    };
     Choose(0, {"55.5", "73.25", "50"});
     form->Button3Click();
     Choose(4, {"100", "-20", "10"});
@@ -266,27 +277,180 @@ TEST_F(MissionFormTest, WriteFromTheWindowReadsBackIdentically) {
     form->Timer1Timer();
     EXPECT_EQ(Find<QPushButton>("Button8")->text(), "0...");
     for (int i = 0; i < 3; ++i) form->Timer1Timer();
-    EXPECT_EQ(Find<QPushButton>("Button8")->text(), "Write");
+    EXPECT_EQ(Find<QPushButton>("Button8")->text(), "3...");
     EXPECT_EQ(board.written_lines, (std::vector<uint8_t>{0, 1, 2, 3}));
+    form->Timer1Timer();  // the check: the board's answers come at once
+    EXPECT_EQ(Find<QPushButton>("Button8")->text(), "Check 0...");
+    EXPECT_FALSE(Find<QPushButton>("Button8")->isEnabled());
+    pump();
+    EXPECT_EQ(board.requests, (std::vector<uint8_t>{0, 1, 2, 3}));
+    EXPECT_EQ(Find<QPushButton>("Button8")->text(), "Write");
+    EXPECT_TRUE(Find<QPushButton>("Button8")->isEnabled());
+    EXPECT_EQ(Find<QLabel>("TransferStatus")->text(), "Mission written and verified: 4 lines");
+    EXPECT_TRUE(errors.isEmpty());
 
     form->ListBox1Click(0);
     form->Button5Click();
     form->Button9Click();
+    EXPECT_TRUE(Find<QLabel>("TransferStatus")->text().isEmpty());
     form->Timer1Timer();
     EXPECT_FALSE(Find<QPushButton>("Button9")->isEnabled());
-    // The station's link events hand every item message to the window.
+    pump();
+    form->Timer1Timer();
+    EXPECT_TRUE(Find<QPushButton>("Button9")->isEnabled());
+    EXPECT_EQ(
+        std::vector<TMissionItem>(form->mission().Lines().begin(), form->mission().Lines().end()),
+        written);
+}
+
+// A line the board never stores: the last round's check answer names it,
+// and the box waits until the receive path is done with its bytes.
+TEST_F(MissionFormTest, FailedWriteIsReportedOutsideTheReceivePath) {
+    struct LosingLineOne : PortWriter {
+        test::ScriptedBoard* board;
+        bool IsOpen() const override { return true; }
+        void Write(std::span<const uint8_t> frame) override {
+            if (frame.size() > 3 && frame[2] == 29 && frame[3] == 1) return;
+            board->Write(frame);
+        }
+    } losing;
+    losing.board = &board;
+    link.builder.SetPort(&losing);
     struct ToWindow : LinkEvents {
         TForm2* form;
         void OnMissionItem(Payload item) override { form->OnMissionItem(item); }
     } events;
     events.form = form.get();
     link.SetEvents(&events);
-    for (auto out = board.TakeOutput(); !out.empty(); out = board.TakeOutput()) link.Feed(out);
-    form->Timer1Timer();
-    EXPECT_TRUE(Find<QPushButton>("Button9")->isEnabled());
+    board.stored[1] = {.command = mission::kLand};
+    Choose(5, {});
+    form->Button3Click();
+    Choose(0, {"55.5", "73.25", "50"});
+    form->Button4Click();
+    form->Button8Click();
+    for (int i = 0; i < 100 && !Find<QPushButton>("Button8")->isEnabled(); ++i) {
+        form->Timer1Timer();
+        for (auto out = board.TakeOutput(); !out.empty(); out = board.TakeOutput()) link.Feed(out);
+    }
+    const QString failed =
+        "Line 2 did not reach the board (after 3 tries): the board's mission differs from yours";
+    EXPECT_EQ(Find<QLabel>("TransferStatus")->text(), failed);
+    EXPECT_TRUE(errors.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors, QStringList{failed});
+}
+
+// The window over the in-process board of the "SIM" port, its answers
+// arriving through the event loop, on a clock that moves with the ticks.
+class MissionFormSimTest : public ::testing::Test, protected test::MissionFormDriver {
+protected:
+    void Open(const std::string& sim_faults) {
+        port = MakeSimPort(sim_faults);
+        QString error;
+        ASSERT_TRUE(port->Open(&error)) << error.toStdString();
+        link.builder.SetPort(port.get());
+        link.flags.connected = true;
+        QObject::connect(port.get(), &LinkPort::RxChar, [this] {
+            uint8_t chunk[250];
+            for (int64_t n; (n = port->Read(chunk, sizeof chunk)) > 0;) {
+                link.Feed(std::span<const uint8_t>(chunk, static_cast<size_t>(n)));
+            }
+        });
+        TMissionDialogs dialogs;
+        dialogs.confirm_low_altitude = [] { return true; };
+        dialogs.show_error = [this](const QString& t) { errors << t; };
+        dialogs.show_message = [this](const QString& t) { messages << t; };
+        form = std::make_unique<TForm2>(
+            link, settings, map_tiles.Tiles(), [](const QString&) { return nullptr; },
+            [] { return QStringList(); }, dialogs, [] { return TUtcTime{2012, 3, 5, 12, 3, 4}; },
+            [this] { return now; });
+        form->timer().stop();
+        events.form = form.get();
+        link.SetEvents(&events);
+    }
+    // Timer ticks, each followed by the board's answers, until Write is back.
+    void TickUntilIdle() {
+        for (int i = 0; i < 2000; ++i) {
+            now += 300;
+            form->Timer1Timer();
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            if (Find<QPushButton>("Button9")->isEnabled()) return;
+        }
+        ADD_FAILURE() << "the transfer never ended";
+    }
+    void EnterSampleMission() {
+        Choose(0, {"55.5", "73.25", "50"});
+        form->Button3Click();
+        Choose(5, {});
+        form->Button4Click();
+        Choose(8, {"", "", "20"});
+        form->Button4Click();
+        Choose(2, {"100", "-20", "60"});
+        form->Button4Click();
+    }
+    TForm2& Form() override { return *form; }
+
+    struct ToWindow : LinkEvents {
+        TForm2* form = nullptr;
+        void OnMissionItem(Payload item) override { form->OnMissionItem(item); }
+    } events;
+    TLink link;
+    std::unique_ptr<SimPort> port;
+    MemorySettings settings;
+    test::MapTilesFixture map_tiles;
+    std::unique_ptr<TForm2> form;
+    uint64_t now = 0;
+    QStringList errors, messages;
+};
+
+TEST_F(MissionFormSimTest, WriteOverALossyLinkEndsVerified) {
+    Open("--drop-received-every 7");
+    EnterSampleMission();
+    const std::vector<TMissionItem> written(form->mission().Lines().begin(),
+                                            form->mission().Lines().end());
+    ASSERT_EQ(written.size(), 5u);
+    form->Button8Click();
+    TickUntilIdle();
+    EXPECT_EQ(Find<QLabel>("TransferStatus")->text(), "Mission written and verified: 5 lines");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    EXPECT_EQ(Find<QPushButton>("Button8")->text(), "Write");
+    EXPECT_TRUE(Find<QPushButton>("Button8")->isEnabled());
+
+    // The board's mission read back (over the same lossy link) is the one written.
+    form->ListBox1Click(0);
+    form->Button5Click();
+    form->Button9Click();
+    TickUntilIdle();
     EXPECT_EQ(
         std::vector<TMissionItem>(form->mission().Lines().begin(), form->mission().Lines().end()),
         written);
+}
+
+TEST_F(MissionFormSimTest, SilentBoardNamesTheLineAndFreesTheButtons) {
+    // The five lines are stored and the first two checked; then silence.
+    Open("--silent-after 7");
+    EnterSampleMission();
+    form->Button8Click();
+    TickUntilIdle();
+    const QString failed =
+        "Line 3 did not reach the board (after 3 tries): the board's mission differs from yours";
+    EXPECT_EQ(errors, QStringList{failed});
+    EXPECT_EQ(Find<QLabel>("TransferStatus")->text(), failed);
+    EXPECT_TRUE(Find<QPushButton>("Button8")->isEnabled());
+    EXPECT_EQ(Find<QPushButton>("Button8")->text(), "Write");
+    // The status stays through later ticks, until the next transfer.
+    for (int i = 0; i < 5; ++i) form->Timer1Timer();
+    EXPECT_EQ(Find<QLabel>("TransferStatus")->text(), failed);
+
+    const QStringList listed = ListTexts();
+    form->Button9Click();
+    EXPECT_FALSE(Find<QPushButton>("Button8")->isEnabled());
+    TickUntilIdle();
+    EXPECT_EQ(errors.last(), "The board did not answer for line 1");
+    EXPECT_EQ(Find<QLabel>("TransferStatus")->text(), "The board did not answer for line 1");
+    EXPECT_TRUE(Find<QPushButton>("Button8")->isEnabled());
+    EXPECT_EQ(ListTexts(), listed);
 }
 
 TEST_F(MissionFormTest, NmeaOutputOnEveryGpsMessage) {

@@ -11,14 +11,16 @@ namespace {
 
 using namespace mission;
 using test::ScriptedBoard;
+using Kind = TTransferOutcome::Kind;
 
-// The station side: the link, the mission list and both transfers, with item
-// messages routed to the reader as the station's event handler does.
+// The station side: the link, the mission list and the transfer on a clock
+// that moves only with the ticks, with item messages routed to the transfer
+// as the station's event handler does.
 struct Station : LinkEvents {
     TLink link;
     TMissionList list;
-    TMissionWriter writer;
-    TMissionReader reader;
+    uint64_t now = 0;
+    TMissionTransfer transfer{link.builder, [this] { return now; }};
     std::vector<ItemOutcome> outcomes;
 
     explicit Station(PortWriter& port) {
@@ -26,14 +28,19 @@ struct Station : LinkEvents {
         link.SetEvents(this);
     }
     void OnMissionItem(Payload item) override {
-        outcomes.push_back(reader.OnMissionItem(item, list, link.builder));
+        outcomes.push_back(transfer.OnMissionItem(item, list));
     }
-    // One timer tick after another until the write ends; returns the ticks.
+    // One tick of the mission window's timer.
+    void Tick() {
+        now += TMissionTransfer::kTickMs;
+        transfer.Tick();
+    }
+    // Ticks until the write has sent its last line; returns the ticks.
     int WriteAll() {
-        writer.Start();
+        transfer.StartWrite(list.Lines());
         int ticks = 0;
-        while (writer.writing()) {
-            writer.Step(list, link.builder);
+        while (transfer.writing()) {
+            Tick();
             ++ticks;
         }
         return ticks;
@@ -43,6 +50,7 @@ struct Station : LinkEvents {
             link.Feed(out);
         }
     }
+    bool ButtonsEnabled() const { return TransferButtonsEnabled(true, transfer); }
 };
 
 // Lines of different commands, negative values in every signed field.
@@ -57,38 +65,32 @@ const std::vector<TMissionItem> kSampleMission = {
 };
 
 // The station against the simulated board itself. One Tick is one tick of the
-// mission window's timer: the board takes what the station sent, its clock
-// moves 300 ms, and its answers reach the station.
+// mission window's timer: the station's tick, then the board takes what the
+// station sent, its clock moves 300 ms, and its answers reach the station.
 struct BoardConversation {
     explicit BoardConversation(sim::BoardOptions options = {}) : board(std::move(options)) {}
 
-    // False once neither side had anything to say.
-    bool Tick() {
-        const std::vector<uint8_t> sent = port.Take();
-        board.Receive(sent);
+    void Tick() {
+        station.Tick();
+        board.Receive(port.Take());
         board.Advance(300);
-        const std::vector<uint8_t> answer = board.TakeOutput();
-        station.link.Feed(answer);
-        return !sent.empty() || !answer.empty();
+        station.link.Feed(board.TakeOutput());
     }
-    void Settle() {
-        for (int i = 0; i < 1000 && Tick(); ++i) {
-        }
+    // Ticks until the transfer ends (with a bound: a stuck transfer fails the test).
+    std::optional<TTransferOutcome> Run() {
+        for (int i = 0; i < 5000 && station.transfer.busy(); ++i) Tick();
+        EXPECT_FALSE(station.transfer.busy());
+        return station.transfer.TakeOutcome();
     }
-    // The write as the window paces it; a line numbered lose_line never reaches the board.
-    void Write(int lose_line = -1) {
-        station.writer.Start();
-        while (station.writer.writing()) {
-            station.writer.Step(station.list, station.link.builder);
-            if (station.writer.last_sent() == lose_line) port.Take();
-            Tick();
-        }
-        Settle();
+    std::optional<TTransferOutcome> Write(const std::vector<TMissionItem>& lines) {
+        station.list.Assign(lines);
+        station.transfer.StartWrite(station.list.Lines());
+        return Run();
     }
-    void Read() {
+    std::optional<TTransferOutcome> Read() {
         station.list.Reset();
-        station.reader.Start(station.list, station.link.builder);
-        Settle();
+        station.transfer.StartRead(station.list);
+        return Run();
     }
     std::vector<TMissionItem> Lines() const {
         return {station.list.Lines().begin(), station.list.Lines().end()};
@@ -99,57 +101,180 @@ struct BoardConversation {
     sim::SimulatedBoard board;
 };
 
-TEST(MissionWithBoard, WrittenMissionReadsBackIdentical) {
-    BoardConversation c;
-    c.station.list.Assign(kSampleMission);
-    c.Write();
-    c.Read();
-    EXPECT_FALSE(c.station.reader.reading());
-    EXPECT_TRUE(TransferButtonsEnabled(true, c.station.writer, c.station.reader));
-    EXPECT_EQ(c.Lines(), kSampleMission);
+sim::BoardOptions Faults(sim::FaultOptions faults) {
+    sim::BoardOptions options;
+    options.faults = faults;
+    return options;
 }
 
-TEST(MissionWithBoard, LostWriteLineGoesUnreportedAndTheReadBackShowsIt) {
-    BoardConversation c;
-    c.station.list.Assign(kSampleMission);
-    c.Write(/*lose_line=*/2);
-    EXPECT_TRUE(TransferButtonsEnabled(true, c.station.writer, c.station.reader));
-    c.Read();
-    ASSERT_FALSE(c.station.reader.reading());
-    std::vector<TMissionItem> lines = c.Lines();
-    ASSERT_EQ(lines.size(), kSampleMission.size());
-    EXPECT_NE(lines[2], kSampleMission[2]);  // the board kept its own line 2
-    lines[2] = kSampleMission[2];
-    EXPECT_EQ(lines, kSampleMission);
+// A write ends verified only when the board's lines equal the list; lines
+// lost or changed on the way are written again. The read back afterwards
+// shows what the board really holds.
+TEST(MissionWithBoard, WriteEndsVerifiedOnlyWhenTheBoardHoldsTheMission) {
+    const struct {
+        const char* name;
+        sim::FaultOptions faults;
+        Kind kind;
+        uint8_t line;
+    } cases[] = {
+        {"clean", {}, Kind::written, 0},
+        {"board ignores every 7th frame", {.drop_received_every = 7}, Kind::written, 0},
+        // Line 1 goes out on an even frame in every round.
+        {"board ignores every 2nd frame", {.drop_received_every = 2}, Kind::write_failed, 1},
+        {"board stores every 3rd frame changed", {.corrupt_received_every = 3}, Kind::written, 0},
+        {"answers lost", {.drop_every = 3}, Kind::written, 0},
+        {"answers with broken checks", {.corrupt_every = 2}, Kind::written, 0},
+        // 7 lines, then the requests for lines 0 and 1 are answered and the
+        // one for line 2 is the board's last.
+        {"board falls silent", {.silent_after = 10}, Kind::write_failed, 3},
+        {"board silent from the start", {.silent_after = 1}, Kind::write_failed, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardConversation w(Faults(c.faults));
+        const auto outcome = w.Write(kSampleMission);
+        ASSERT_TRUE(outcome.has_value());
+        EXPECT_EQ(outcome->kind, c.kind);
+        EXPECT_TRUE(w.station.ButtonsEnabled());
+        if (c.kind == Kind::written) {
+            EXPECT_EQ(TransferOutcomeText(*outcome), "Mission written and verified: 7 lines");
+            // What the board holds, read over a clean link.
+            BoardConversation r;
+            r.board = std::move(w.board);
+            const auto read = r.Read();
+            ASSERT_TRUE(read.has_value());
+            EXPECT_EQ(read->kind, Kind::read);
+            EXPECT_EQ(r.Lines(), kSampleMission);
+        } else {
+            EXPECT_EQ(outcome->line, c.line);
+            // A silent board is told from one that holds other lines.
+            EXPECT_EQ(outcome->no_answer, c.faults.silent_after != 0);
+            EXPECT_EQ(TransferOutcomeText(*outcome),
+                      "Line " + std::to_string(c.line + 1) +
+                          " did not reach the board (after 3 tries): the board's mission "
+                          "differs from yours");
+        }
+        // The user's list is never changed by a write.
+        EXPECT_EQ(w.Lines(), kSampleMission);
+    }
 }
 
-// Nothing is repeated: an answer the link loses stops the read for good, and
-// the window keeps Write and Read disabled and the list does not take the
-// partial mission.
-TEST(MissionWithBoard, LostAnswerLeavesTheReadStalled) {
-    sim::BoardOptions lossy;
-    lossy.faults.drop_every = 3;  // the answer for line 2
-    BoardConversation c(lossy);
-    c.station.list.Assign(kSampleMission);
-    c.Write();
-    c.Read();
-    EXPECT_TRUE(c.station.reader.reading());
-    EXPECT_FALSE(TransferButtonsEnabled(true, c.station.writer, c.station.reader));
-    EXPECT_EQ(c.station.list.count, 1);
-    EXPECT_TRUE(c.port.bytes.empty());
+// A link that loses every write of one line, in front of a scripted board.
+class LosingLine : public PortWriter {
+public:
+    LosingLine(ScriptedBoard& board, uint8_t line) : board_(board), line_(line) {}
+    bool IsOpen() const override { return true; }
+    void Write(std::span<const uint8_t> frame) override {
+        if (frame.size() > 3 && frame[2] == 29 && frame[3] == line_) {
+            ++lost;
+            return;
+        }
+        board_.Write(frame);
+    }
+    int lost = 0;
+
+private:
+    ScriptedBoard& board_;
+    uint8_t line_;
+};
+
+TEST(MissionWrite, LineTheBoardNeverGetsIsWrittenThreeTimesThenNamed) {
+    ScriptedBoard board;
+    board.stored[2] = {.command = kLand};  // what the board held before
+    LosingLine link(board, 2);
+    Station station(link);
+    station.list.Assign(kSampleMission);
+    station.transfer.StartWrite(station.list.Lines());
+    for (int i = 0; i < 1000 && station.transfer.busy(); ++i) {
+        station.Tick();
+        station.Pump(board);
+    }
+    EXPECT_EQ(link.lost, 3);
+    // Every other line went out once; each round checks only the lines it wrote.
+    EXPECT_EQ(board.written_lines, (std::vector<uint8_t>{0, 1, 3, 4, 5, 6}));
+    EXPECT_EQ(board.requests, (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 2, 2}));
+    const auto outcome = station.transfer.TakeOutcome();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->kind, Kind::write_failed);
+    EXPECT_EQ(TransferOutcomeText(*outcome),
+              "Line 3 did not reach the board (after 3 tries): the board's mission differs from "
+              "yours");
+    EXPECT_TRUE(station.ButtonsEnabled());
 }
 
-TEST(MissionWrite, NewMissionSendsOneEndMarkerMessage) {
-    CapturePort port;
-    Station station(port);
-    station.writer.Start();
-    EXPECT_TRUE(TransferButtonsEnabled(true, station.writer, station.reader) == false);
-    station.writer.Step(station.list, station.link.builder);
-    EXPECT_FALSE(station.writer.writing());
-    EXPECT_EQ(station.writer.last_sent(), 0);
-    EXPECT_EQ(port.bytes, EncodeFrame(29, {0, 252, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    station.writer.Step(station.list, station.link.builder);  // idle: nothing more
-    EXPECT_EQ(port.bytes.size(), 19u);
+TEST(MissionWithBoard, ReadAsksAgainForLostAnswersAndCompletes) {
+    for (const sim::FaultOptions faults :
+         {sim::FaultOptions{.drop_every = 2}, sim::FaultOptions{.corrupt_every = 3},
+          sim::FaultOptions{.drop_received_every = 3}}) {
+        BoardConversation c(Faults(faults));
+        ASSERT_EQ(c.Write(kSampleMission)->kind, Kind::written);
+        const auto read = c.Read();
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->kind, Kind::read);
+        EXPECT_EQ(read->lines, kSampleMission.size());
+        EXPECT_EQ(c.Lines(), kSampleMission);
+        EXPECT_TRUE(c.station.ButtonsEnabled());
+    }
+}
+
+TEST(MissionWithBoard, ReadOfASilentBoardEndsNamingTheLineAndKeepsTheList) {
+    // 7 lines written and 7 checked, then the requests for lines 0 to 2.
+    BoardConversation c(Faults({.silent_after = 17}));
+    ASSERT_EQ(c.Write(kSampleMission)->kind, Kind::written);
+    c.station.list.Assign(std::vector<TMissionItem>{{.command = kLand}, EndMarker()});
+    c.station.transfer.StartRead(c.station.list);
+    const auto read = c.Run();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->kind, Kind::read_failed);
+    EXPECT_EQ(TransferOutcomeText(*read), "The board did not answer for line 4");
+    EXPECT_TRUE(c.station.ButtonsEnabled());
+    EXPECT_EQ(c.Lines(), (std::vector<TMissionItem>{{.command = kLand}, EndMarker()}));
+}
+
+// Each request waits 1 s for its line and is asked again 3 times.
+TEST(MissionRead, UnansweredRequestIsAskedThreeTimesMoreThenGivenUp) {
+    ScriptedBoard board;
+    Station station(board);
+    board.stored[0] = {.command = kTakeoff};
+    station.transfer.StartRead(station.list);
+    station.link.Feed(board.TakeOutput());  // line 0 arrives; line 1 is asked for
+    ASSERT_EQ(board.requests, (std::vector<uint8_t>{0, 1}));
+    board.TakeOutput();  // ... and its answer is lost, again and again
+    for (int tick = 0; tick < 20 && station.transfer.busy(); ++tick) {
+        station.Tick();
+        board.TakeOutput();
+        if (station.now < TMissionTransfer::kAnswerWaitMs) {
+            EXPECT_EQ(board.requests.size(), 2u) << "asked again before its second";
+        }
+    }
+    EXPECT_EQ(board.requests, (std::vector<uint8_t>{0, 1, 1, 1, 1}));
+    EXPECT_FALSE(station.transfer.busy());
+    const auto outcome = station.transfer.TakeOutcome();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->kind, Kind::read_failed);
+    EXPECT_EQ(outcome->line, 1);
+    EXPECT_FALSE(station.transfer.TakeOutcome().has_value());  // handed out once
+}
+
+TEST(MissionWrite, NewMissionSendsOneEndMarkerMessageThenChecksIt) {
+    ScriptedBoard board;
+    Station station(board);
+    station.transfer.StartWrite(station.list.Lines());
+    EXPECT_FALSE(station.ButtonsEnabled());
+    EXPECT_EQ(station.transfer.WriteCaption(), "Write");
+    station.Tick();
+    EXPECT_EQ(station.transfer.WriteCaption(), "0...");
+    ASSERT_EQ(board.frames.size(), 1u);
+    EXPECT_EQ(board.frames[0], EncodeFrame(29, {0, 252, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    station.Tick();
+    EXPECT_EQ(station.transfer.WriteCaption(), "Check 0...");
+    EXPECT_EQ(board.requests, (std::vector<uint8_t>{0}));
+    station.Pump(board);
+    EXPECT_EQ(station.outcomes, (std::vector{ItemOutcome::Compared}));
+    EXPECT_FALSE(station.transfer.busy());
+    EXPECT_EQ(station.transfer.WriteCaption(), "Write");
+    EXPECT_EQ(TransferOutcomeText(*station.transfer.TakeOutcome()),
+              "Mission written and verified: 1 lines");
 }
 
 TEST(MissionWrite, StepBytesAreBigEndianAndMinusOneIsFFFFFFFF) {
@@ -174,14 +299,20 @@ TEST(MissionWrite, FullListStopsAfterLine199) {
     EXPECT_EQ(station.WriteAll(), 200);
 }
 
-TEST(MissionWrite, ClosedPortStillStepsToTheEnd) {
+// A write whose lines the closed port dropped is not reported as written.
+TEST(MissionWrite, ClosedPortEndsWithTheFirstLineNamed) {
     CapturePort port;
     port.open = false;
     Station station(port);
     station.list.edited = {.command = kTakeoff};
     station.list.InsertAbove();
-    EXPECT_EQ(station.WriteAll(), 2);
+    station.transfer.StartWrite(station.list.Lines());
+    for (int i = 0; i < 1000 && station.transfer.busy(); ++i) station.Tick();
     EXPECT_TRUE(port.bytes.empty());
+    const auto outcome = station.transfer.TakeOutcome();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->kind, Kind::write_failed);
+    EXPECT_EQ(outcome->line, 0);
 }
 
 TEST(MissionRead, EndsAtTheEndMarker) {
@@ -190,18 +321,19 @@ TEST(MissionRead, EndsAtTheEndMarker) {
     board.stored[1] = EndMarker();
     Station station(board);
     station.list.selected = 0;
-    station.reader.Start(station.list, station.link.builder);
-    EXPECT_TRUE(station.reader.reading());
-    EXPECT_FALSE(TransferButtonsEnabled(true, station.writer, station.reader));
+    station.transfer.StartRead(station.list);
+    EXPECT_TRUE(station.transfer.reading());
+    EXPECT_FALSE(station.ButtonsEnabled());
     station.Pump(board);
-    EXPECT_FALSE(station.reader.reading());
-    EXPECT_TRUE(TransferButtonsEnabled(true, station.writer, station.reader));
+    EXPECT_FALSE(station.transfer.reading());
+    EXPECT_TRUE(station.ButtonsEnabled());
     EXPECT_EQ(board.requests, (std::vector<uint8_t>{0, 1}));
     EXPECT_EQ(station.outcomes, (std::vector{ItemOutcome::Requested, ItemOutcome::Completed}));
     ASSERT_EQ(station.list.count, 2);
     EXPECT_EQ(station.list.items[0], board.stored[0]);
     EXPECT_EQ(station.list.items[0].p2, -1);
     EXPECT_EQ(station.list.edited, board.stored[0]);
+    EXPECT_EQ(station.transfer.TakeOutcome()->kind, Kind::read);
 }
 
 TEST(MissionRead, UnsolicitedItemsAreStoredAndAnswered) {
@@ -229,8 +361,7 @@ TEST(MissionRead, ItemsBeyondTheListOrShortAreIgnored) {
     index255[0] = 255;
     const std::vector<uint8_t> short_payload = {0, 252, 0, 0};
     for (const auto& p : {index200, index255, short_payload}) {
-        EXPECT_EQ(station.reader.OnMissionItem(p, station.list, station.link.builder),
-                  ItemOutcome::Ignored);
+        EXPECT_EQ(station.transfer.OnMissionItem(p, station.list), ItemOutcome::Ignored);
     }
     EXPECT_TRUE(port.bytes.empty());
     EXPECT_EQ(station.list.count, before.count);
@@ -255,11 +386,16 @@ TEST(MissionTransfer, WriteThenReadBackIsIdentical) {
     station.list.Assign(kSampleMission);
     station.WriteAll();
     EXPECT_EQ(board.written_lines.size(), kSampleMission.size());
+    for (int i = 0; i < 100 && station.transfer.busy(); ++i) {
+        station.Tick();
+        station.Pump(board);
+    }
+    EXPECT_EQ(station.transfer.TakeOutcome()->kind, Kind::written);
 
     station.list.Reset();
-    station.reader.Start(station.list, station.link.builder);
+    station.transfer.StartRead(station.list);
     station.Pump(board);
-    ASSERT_FALSE(station.reader.reading());
+    ASSERT_FALSE(station.transfer.reading());
     EXPECT_EQ(std::vector<TMissionItem>(station.list.Lines().begin(), station.list.Lines().end()),
               kSampleMission);
 }

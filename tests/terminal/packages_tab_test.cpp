@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <fstream>
 
 #include "link/message_types.h"
+#include "tests/support/memory_settings.h"
 #include "tests/support/packet_log.h"
 #include "tests/support/temp_folder.h"
 
@@ -82,6 +84,29 @@ TEST_F(PackagesTabTest, LabelsAndButtons) {
                                                             {tab->Button40, "Edit..."},
                                                             {tab->Button41, "Restart"}};
     for (const auto& [button, caption] : buttons) EXPECT_EQ(button->text(), caption);
+}
+
+// "Verify after writing" is on at first, kept in the settings, and every
+// change reaches whoever checks uploads.
+TEST_F(PackagesTabTest, VerifyAfterWritingIsKeptInTheSettings) {
+    EXPECT_EQ(tab->VerifyUpload->text(), "Verify after writing");
+    EXPECT_TRUE(tab->VerifyUpload->isChecked());
+    std::vector<bool> changes;
+    QObject::connect(tab.get(), &PackagesTab::VerifyChanged,
+                     [&](bool verify) { changes.push_back(verify); });
+    test::MemorySettings settings;
+    tab->LoadVerifySetting(settings);
+    EXPECT_TRUE(tab->VerifyUpload->isChecked());
+    EXPECT_EQ(settings.LoadInt(kVerifyUploadKey, -1), 1);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_TRUE(changes.back());
+
+    tab->VerifyUpload->click();
+    EXPECT_FALSE(changes.back());
+    tab->SaveVerifySetting(settings);
+    PackagesTab later(flash);
+    later.LoadVerifySetting(settings);
+    EXPECT_FALSE(later.VerifyUpload->isChecked());
 }
 
 // The opening sequence asks for both areas; a board without a voice pack

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,9 +40,9 @@ class TerminalStationTest : public ::testing::Test {
 protected:
     TerminalStationTest() {
         StationServices services;
-        services.open_port = [](const QString& name) -> std::unique_ptr<LinkPort> {
+        services.open_port = [this](const QString& name) -> std::unique_ptr<LinkPort> {
             if (name != kSimPortName) return nullptr;
-            return std::make_unique<SimPort>();
+            return MakeSimPort(sim_faults);
         };
         services.list_ports = [] { return QStringList{kSimPortName}; };
         services.show_message = [this](const QString& text) { messages << text; };
@@ -62,6 +63,7 @@ protected:
     QString TerminalText() { return station->terminal().Memo1->toPlainText(); }
 
     QTemporaryDir folder;
+    std::string sim_faults;  // the in-process board's options, read at Connect
     QStringList messages;
     std::unique_ptr<Station> station;
 };
@@ -229,6 +231,37 @@ TEST_F(TerminalStationTest, SilentBoardDuringADownload) {
     EXPECT_EQ(messages, QStringList{"The board has not answered for 5 s. The voice pack download "
                                     "stopped and nothing was written."});
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A board that changes what it receives (with good checks) never has its
+// upload reported "OK": the read-back, or the board's silence, tells.
+TEST_F(TerminalStationTest, UploadOverACorruptingLinkIsNeverOk) {
+    sim_faults = "--corrupt-received-every 3";
+    Connect();
+    PackagesTab& packages = station->packages();
+    EXPECT_TRUE(packages.VerifyUpload->isChecked());
+    QTemporaryDir work;
+    const QString path = work.filePath("pack.QVPack");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray bytes(1000, '\0');
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+    file.write(bytes);
+    file.close();
+    packages.UploadVoicePack(path);
+    auto ended = [&] {
+        return packages.Label45->text() == "Failed" || packages.Label45->text() == "OK";
+    };
+    // The board may stay silent for 5 s before the station gives up.
+    if (!test::ProcessUntil(ended)) {
+        ASSERT_TRUE(test::ProcessUntil(ended)) << packages.Label45->text().toStdString();
+    }
+    EXPECT_EQ(packages.Label45->text(), "Failed");
+    ASSERT_TRUE(test::ProcessUntil([&] { return !messages.isEmpty(); }));
+    const QString& said = messages.last();
+    EXPECT_TRUE(said.startsWith("The board holds different data from byte ") ||
+                said.contains("may now be empty") || said.contains("reading it back failed"))
+        << said.toStdString();
 }
 
 }  // namespace

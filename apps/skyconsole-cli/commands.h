@@ -1,0 +1,28 @@
+#pragma once
+// The subcommands of skyconsole-cli. Each loads or checks its file first,
+// then connects, drives the station's own core over the session and returns
+// an exit status; what it reports goes to standard output, what failed to
+// standard error.
+
+#include <string>
+
+#include "apps/skyconsole-cli/board_session.h"
+#include "apps/skyconsole-cli/cli_arguments.h"
+
+namespace sky::cli {
+
+int MissionWrite(BoardSession& session, const std::string& file);
+int MissionRead(BoardSession& session, const std::string& out);
+int ConfigSave(BoardSession& session, const std::string& out);
+int ConfigLoad(BoardSession& session, const std::string& file, bool yes);
+int FlashPut(BoardSession& session, bool voice, const std::string& file, bool verify);
+int FlashGet(BoardSession& session, bool voice, const std::string& out);
+
+// "skyconsole-cli: " and the text, on standard error.
+void Complain(const std::string& text);
+// The text and a line end, on standard output.
+void Say(const std::string& text);
+// Connects; on failure says why and gives the exit status, else kDone.
+int ConnectOrComplain(BoardSession& session);
+
+}  // namespace sky::cli

@@ -1,0 +1,304 @@
+// skyconsole-cli as a separate process, talking to the simulated board served
+// on a pseudo-terminal: each subcommand, and each exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/skyconsole-cli/cli_arguments.h"
+#include "base/suite_version.h"
+#include "boardsim/pty_runner.h"
+#include "boardsim/simulated_board.h"
+#include "link/capture_port.h"
+#include "link/message_types.h"
+#include "mission/mission_file.h"
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace sky::cli {
+namespace {
+
+using console::TMissionItem;
+namespace mission = console::mission;
+
+// The simulated board on a pseudo-terminal, served by a thread until the
+// end of the test.
+class BoardOnTerminal {
+public:
+    explicit BoardOnTerminal(sim::BoardOptions options = {}) : board_(std::move(options)) {}
+    ~BoardOnTerminal() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // Bytes for the board before it is served (a block written beforehand).
+    void Give(const std::vector<uint8_t>& bytes) { board_.Receive(bytes); }
+    const std::string& Serve() {
+        thread_ = std::thread([this] { runner_.Serve(board_, stop_, [](const std::string&) {}); });
+        return runner_.path();
+    }
+
+private:
+    sim::SimulatedBoard board_;
+    sim::PtyRunner runner_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
+    return text;
+}
+
+// err_terminal: standard error is a pseudo-terminal instead of a pipe.
+Result RunCli(std::vector<std::string> args, bool err_terminal = false) {
+    int out[2], err[2];
+    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+    if (err_terminal) {
+        EXPECT_EQ(openpty(&err[0], &err[1], nullptr, nullptr, nullptr), 0);
+        fcntl(err[0], F_SETFD, FD_CLOEXEC);
+        fcntl(err[1], F_SETFD, FD_CLOEXEC);
+    } else {
+        EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    args.insert(args.begin(), SKYCONSOLE_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, SKYCONSOLE_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    Result r;
+    // Standard error is read on the side so that neither pipe fills up.
+    std::thread errors([&] { r.err = ReadAll(err[0]); });
+    r.out = ReadAll(out[0]);
+    errors.join();
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+const std::vector<TMissionItem> kMission = {
+    {.command = mission::kTakeoff},
+    {.command = mission::kGotoNavpoint, .p1 = 557512440, .p2 = 376184230, .p3 = 60},
+    {.command = mission::kGotoBaseOffset, .p1 = -150, .p2 = 200, .p3 = 45},
+    {.command = mission::kRepeat, .jump_line = 1, .p3 = 2},
+    {.command = mission::kLand},
+    {.command = mission::kEndReturnHome},
+};
+
+sim::BoardOptions Faults(sim::FaultOptions faults) {
+    sim::BoardOptions options;
+    options.faults = faults;
+    return options;
+}
+
+TEST(SkyconsoleCli, MissionWrittenOverALossyLinkIsVerifiedAndReadsBack) {
+    test::TempFolder dir;
+    const std::string file = dir.File("route.mission");
+    ASSERT_FALSE(console::SaveMissionFile(file, kMission).has_value());
+    BoardOnTerminal board(Faults({.drop_received_every = 7}));
+    const std::string port = board.Serve();
+
+    const Result write = RunCli({"mission", "write", file, "--port", port});
+    EXPECT_EQ(write.status, kDone) << write.err;
+    EXPECT_EQ(write.out, "Mission written and verified: 6 lines\n");
+    EXPECT_EQ(write.err, "");
+
+    const std::string back = dir.File("back.mission");
+    const Result read = RunCli({"mission", "read", back, "--port=" + port});
+    EXPECT_EQ(read.status, kDone) << read.err;
+    EXPECT_EQ(FileBytes(back), FileBytes(file));
+}
+
+// On a terminal, standard error shows the Write caption as it counts.
+TEST(SkyconsoleCli, ProgressGoesToAStandardErrorThatIsATerminal) {
+    test::TempFolder dir;
+    const std::string file = dir.File("route.mission");
+    ASSERT_FALSE(console::SaveMissionFile(file, kMission).has_value());
+    BoardOnTerminal board;
+    const Result write = RunCli({"mission", "write", file, "--port", board.Serve()}, true);
+    EXPECT_EQ(write.status, kDone) << write.err;
+    EXPECT_NE(write.err.find("\rmission write: 5..."), std::string::npos) << write.err;
+    EXPECT_NE(write.err.find("\rmission write: Check 0..."), std::string::npos) << write.err;
+}
+
+TEST(SkyconsoleCli, SilentBoardIsALinkErrorNamingTheLine) {
+    test::TempFolder dir;
+    const std::string file = dir.File("route.mission");
+    ASSERT_FALSE(console::SaveMissionFile(file, kMission).has_value());
+    // The handshake's four requests and two lines, then nothing.
+    BoardOnTerminal board(Faults({.silent_after = 6}));
+    const std::string port = board.Serve();
+    const Result write = RunCli({"mission", "write", file, "--port", port});
+    EXPECT_EQ(write.status, kLinkError);
+    EXPECT_EQ(write.err,
+              "skyconsole-cli: Line 1 did not reach the board (after 3 tries): the board's "
+              "mission differs from yours\n");
+
+    const Result read = RunCli({"mission", "read", dir.File("out.mission"), "--port", port});
+    EXPECT_EQ(read.status, kLinkError);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.mission")));
+}
+
+TEST(SkyconsoleCli, ConfigLoadListsWritesAndChecks) {
+    test::TempFolder dir;
+    const std::string saved = dir.File("board.qcfg");
+    {
+        BoardOnTerminal first;
+        const Result save = RunCli({"config", "save", saved, "--port", first.Serve()});
+        ASSERT_EQ(save.status, kDone) << save.err;
+        EXPECT_EQ(save.out, "The configuration of the board was saved to \"" + saved + "\".\n");
+    }
+    // A second board whose safe altitude is 120 m instead of 100 m.
+    BoardOnTerminal second;
+    second.Give(EncodeFrame(msg::kConfigWrite, {2, 54, 150, 0,  0,  0x81, 1,    0,  0,  0, 0, 120,
+                                                1, 0,  90,  30, 90, 0x08, 0x98, 45, 30, 30}));
+    const std::string port = second.Serve();
+
+    const Result ask = RunCli({"config", "load", saved, "--port", port});
+    EXPECT_EQ(ask.status, kBoardDiffers);
+    EXPECT_NE(ask.out.find("safe_altitude"), std::string::npos) << ask.out;
+    EXPECT_NE(ask.err.find("Nothing was written to the board."), std::string::npos) << ask.err;
+
+    const Result load = RunCli({"config", "load", saved, "--port", port, "--yes"});
+    EXPECT_EQ(load.status, kDone) << load.err;
+    EXPECT_NE(load.out.find("every block reads back as saved"), std::string::npos) << load.out;
+
+    const Result again = RunCli({"config", "load", saved, "--port", port});
+    EXPECT_EQ(again.status, kDone) << again.err;
+    EXPECT_EQ(again.out, "The board already holds this configuration.\n");
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> Pattern(size_t n) {
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 13 + 1);
+    return b;
+}
+
+TEST(SkyconsoleCli, FlashPutIsReadBackAndGetReturnsTheArea) {
+    test::TempFolder dir;
+    const std::string file = dir.File("pack.QVPack");
+    WriteBytes(file, Pattern(300));
+    BoardOnTerminal board;
+    const std::string port = board.Serve();
+    const Result put = RunCli({"flash", "put", "voice", file, "--port", port});
+    EXPECT_EQ(put.status, kDone) << put.err;
+    EXPECT_EQ(put.out, "The voice pack was written and verified: 300 bytes\n");
+
+    const std::string back = dir.File("back.QVPack");
+    const Result get = RunCli({"flash", "get", "voice", back, "--port", port});
+    EXPECT_EQ(get.status, kDone) << get.err;
+    std::vector<uint8_t> expected = Pattern(300);
+    expected.resize(384, 0xFF);  // whole blocks
+    EXPECT_EQ(FileBytes(back), expected);
+}
+
+// Frames 1 to 4 are the handshake's requests, 5 the write request, 6 to 8 the
+// three blocks of 300 bytes and 9 the end marker, which this board loses: it
+// never takes the image.
+TEST(SkyconsoleCli, FlashPutWhoseEndMarkerIsLostIsNeverDone) {
+    test::TempFolder dir;
+    const std::string file = dir.File("script.bas");
+    WriteBytes(file, Pattern(300));
+    {
+        BoardOnTerminal board(Faults({.drop_received_every = 9}));
+        const Result put = RunCli({"flash", "put", "script", file, "--port", board.Serve()});
+        EXPECT_EQ(put.status, kBoardDiffers) << put.err;
+        EXPECT_EQ(put.out, "");
+        EXPECT_EQ(put.err, "skyconsole-cli: The board holds different data from byte 0\n");
+    }
+    {
+        // Unchecked, the tool cannot know, and says that it did not look.
+        BoardOnTerminal board(Faults({.drop_received_every = 9}));
+        const Result put =
+            RunCli({"flash", "put", "script", file, "--port", board.Serve(), "--no-verify"});
+        EXPECT_EQ(put.status, kDone) << put.err;
+        EXPECT_EQ(put.out, "The script was written (not read back): 300 bytes\n");
+    }
+    {
+        // A board that changes what it receives is never reported done.
+        BoardOnTerminal board(Faults({.corrupt_received_every = 5}));
+        const Result put = RunCli({"flash", "put", "script", file, "--port", board.Serve()});
+        EXPECT_TRUE(put.status == kBoardDiffers || put.status == kLinkError) << put.status;
+        EXPECT_EQ(put.out, "");
+    }
+}
+
+TEST(SkyconsoleCli, BadCommandLinesAndUnusablePorts) {
+    test::TempFolder dir;
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;  // the start of standard error
+    } cases[] = {
+        {{}, kBadCommand, "skyconsole-cli: a command is needed\n"},
+        {{"mission", "write", "x.mission"}, kBadCommand, "skyconsole-cli: --port is needed\n"},
+        {{"mission", "send", "x", "--port", "p"},
+         kBadCommand,
+         "skyconsole-cli: unknown command \"mission send\"\n"},
+        {{"flash", "put", "music", "f", "--port", "p"},
+         kBadCommand,
+         "skyconsole-cli: flash put needs the area: voice or script\n"},
+        {{"mission", "read", "o", "--port", "p", "--yes"},
+         kBadCommand,
+         "skyconsole-cli: --yes belongs to config load\n"},
+        {{"mission", "write", dir.File("missing.mission"), "--port", "p"},
+         kBadCommand,
+         "skyconsole-cli: "},
+        {{"mission", "read", dir.File("o.mission"), "--port", dir.File("no-such-device")},
+         kLinkError,
+         "skyconsole-cli: "},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunCli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const Result help = RunCli({"--help"});
+    EXPECT_EQ(help.status, kDone);
+    EXPECT_EQ(help.out, CliUsage());
+    const Result version = RunCli({"--version"});
+    EXPECT_EQ(version.status, kDone);
+    EXPECT_EQ(version.out, std::string("skyconsole-cli ") + kSuiteVersion + "\n");
+}
+
+}  // namespace
+}  // namespace sky::cli
