@@ -195,17 +195,18 @@ TEST_F(TerminalStationTest, InformationFollowsEachUpload) {
     file.write(reinterpret_cast<const char*>(pack.data()), qint64(pack.size()));
     file.close();
     packages.UploadVoicePack(file.fileName());
-    ASSERT_TRUE(test::ProcessUntil([&] { return packages.Label44->text() == "Trip v1.0"; }))
-        << packages.Label44->text().toStdString();
-    EXPECT_EQ(packages.Label45->text(), "OK");
+    // The information arrives while the upload is still being read back.
+    ASSERT_TRUE(test::ProcessUntil([&] {
+        return packages.Label44->text() == "Trip v1.0" && packages.Label45->text() == "OK";
+    })) << packages.Label44->text().toStdString() << " " << packages.Label45->text().toStdString();
 
     // The flags byte, "10 PRINT 2" and CR LF, and the two closing zero bytes.
     TForm12& codepad = station->codepad();
     codepad.Memo1->setPlainText("10 PRINT 2\n");
     codepad.Writetoboard1->trigger();
-    ASSERT_TRUE(test::ProcessUntil([&] { return packages.Label47->text() == "15bytes"; }))
-        << packages.Label47->text().toStdString();
-    EXPECT_EQ(packages.Label48->text(), "OK");
+    ASSERT_TRUE(test::ProcessUntil([&] {
+        return packages.Label47->text() == "15bytes" && packages.Label48->text() == "OK";
+    })) << packages.Label47->text().toStdString() << " " << packages.Label48->text().toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
 }
 
