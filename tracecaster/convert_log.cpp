@@ -18,6 +18,8 @@ std::string ConvertStatusText(ConvertStatus status) {
             return "No file";
         case ConvertStatus::invalid_file:
             return "Invalid file";
+        case ConvertStatus::not_a_log:
+            return "Not a log: no readable record";
         case ConvertStatus::corrupt:
             return "logfile corrupt";
         case ConvertStatus::write_failed:
@@ -143,8 +145,9 @@ ConvertResult Convert(const std::filesystem::path& log_path, const LogMap* map, 
     }
     const std::unique_ptr<LogReader> log = OpenLog(log_path);
     if (log == nullptr) return Stopped(ConvertStatus::invalid_file);
-    return ConvertInto(*log, map != nullptr ? *map : MapLog(*log, salvage), base, options,
-                       progress);
+    LogMap mapped = map != nullptr ? *map : MapLog(*log, salvage);
+    if (HoldsNoRecord(*log, mapped, salvage)) return Stopped(ConvertStatus::not_a_log);
+    return ConvertInto(*log, std::move(mapped), base, options, progress);
 }
 
 }  // namespace

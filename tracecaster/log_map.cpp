@@ -90,6 +90,11 @@ LogMap MapLog(LogReader& log, bool salvage) {
     return map;
 }
 
+bool HoldsNoRecord(LogReader& log, const LogMap& map, bool salvaged) {
+    if (map.records() > 0 || !map.damaged) return false;
+    return salvaged || MapLog(log, true).records() == 0;
+}
+
 std::unique_ptr<LogReader> OpenLog(const std::filesystem::path& path) {
     const int fd = OpenRegularFile(path.string(), nullptr);
     if (fd < 0) return nullptr;

@@ -57,6 +57,11 @@ bool StartsRecordRun(std::span<const uint8_t> bytes);
 // Maps the log with the converter's record limit. Leaves the reader at 0.
 LogMap MapLog(LogReader& log, bool salvage);
 
+// True when `map` found no record and none lies anywhere past the damage
+// either (a file of zeros, a picture): the file is not a log. The hunt past
+// the damage runs here unless `map` was taken with salvage. Leaves the reader at 0.
+bool HoldsNoRecord(LogReader& log, const LogMap& map, bool salvaged);
+
 // Opens `path` as a log only when it is a regular file of at least 3 bytes;
 // never waits on a FIFO. Null means "Invalid file".
 std::unique_ptr<LogReader> OpenLog(const std::filesystem::path& path);
