@@ -72,7 +72,8 @@ ConvertStatus ConvertLog(const std::filesystem::path& log_path, int32_t record_c
                          const std::filesystem::path& base, const ConvertOptions& options,
                          const ConvertProgress& progress = {});
 
-// Maps the log now (hunting past damage when `salvage` is set) and converts it.
+// Maps the log (hunting past damage when `salvage` is set) while converting
+// it: one pass reads every record once.
 ConvertResult ConvertLogFile(const std::filesystem::path& log_path,
                              const std::filesystem::path& base, const ConvertOptions& options,
                              bool salvage, const ConvertProgress& progress = {});
