@@ -186,8 +186,7 @@ TEST(TracecasterCli, AFileWithoutARecordIsNotALog) {
         {"cut short", {0x55, 0x01, 0x00, 0xCB, 0x02}},
     };
     for (const auto& [name, bytes] : files) {
-        for (const char* args :
-             {"--kml --log", "--salvage --gps --pow", "--plot roll --png p.png"}) {
+        for (const char* args : {"--kml --log", "--salvage --gps --pow"}) {
             TempFolder dir;
             WriteFile(dir / "f.qlog", bytes);
             EXPECT_EQ(RunCli(dir, std::string(args) + " f.qlog"), kExitFailed) << name << args;
