@@ -6,26 +6,6 @@
 #include "link/packet_builder.h"
 
 namespace sky {
-namespace {
-
-// The check byte over a run: eight bytes at a time, then folded.
-uint8_t XorBytes(uint8_t check, const uint8_t* p, size_t n) {
-    uint64_t words = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, p + i, sizeof w);
-        words ^= w;
-    }
-    words ^= words >> 32;
-    words ^= words >> 16;
-    words ^= words >> 8;
-    check ^= static_cast<uint8_t>(words);
-    for (; i < n; ++i) check ^= p[i];
-    return check;
-}
-
-}  // namespace
 
 // Byte-for-byte the receive state machine of the link, with its runs taken in
 // bulk: the sync hunt uses memchr and body bytes are copied and checked a run
@@ -64,8 +44,13 @@ void FeedReceiver(TFrameReceiver& rx, TLinkStats& stats, std::span<const uint8_t
         int body_left = static_cast<int>(rx.expected_end) - 1 - rx.position;
         if (body_left > 0) {
             size_t run = std::min(static_cast<size_t>(body_left), static_cast<size_t>(end - p));
-            std::memcpy(rx.buffer.data() + rx.position, p, run);
-            rx.check = XorBytes(rx.check, p, run);
+            uint8_t* dst = rx.buffer.data() + rx.position;
+            uint8_t check = rx.check;
+            for (size_t i = 0; i < run; ++i) {
+                dst[i] = p[i];
+                check ^= p[i];
+            }
+            rx.check = check;
             rx.position = static_cast<uint8_t>(rx.position + run);
             p += run;
             if (p == end) break;
