@@ -33,7 +33,8 @@ int RunPlot(const CliOptions& options, std::ostream& out, std::ostream& err,
         return kExitFailed;
     }
     const FlightValues flight = ReadFlightValues(options.log, options.salvage);
-    if (flight.status == ConvertStatus::no_file || flight.status == ConvertStatus::invalid_file) {
+    if (flight.status == ConvertStatus::no_file || flight.status == ConvertStatus::invalid_file ||
+        flight.status == ConvertStatus::not_a_log) {
         err << ConvertStatusText(flight.status) << '\n';
         return kExitFailed;
     }

@@ -18,6 +18,8 @@ std::string ConvertStatusText(ConvertStatus status) {
             return "No file";
         case ConvertStatus::invalid_file:
             return "Invalid file";
+        case ConvertStatus::not_a_log:
+            return "Not a log: no readable record";
         case ConvertStatus::corrupt:
             return "logfile corrupt";
         case ConvertStatus::write_failed:
@@ -28,9 +30,15 @@ std::string ConvertStatusText(ConvertStatus status) {
     return {};
 }
 
-ConvertResult ConvertRecords(LogReader& log, const LogMap& map, const ConvertOptions& options,
-                             TextSink& csv_sink, TextSink* kml_sink, std::string* terminal,
-                             const ConvertProgress& progress) {
+namespace {
+
+// A pass over the records: WalkRecords over a map taken before, or the map
+// taken in the same pass. Fills result.map and result.records.
+using RecordWalk =
+    std::function<void(LogState& state, const RecordVisitor& visit, ConvertResult& result)>;
+
+ConvertResult ConvertWalk(const RecordWalk& walk, const ConvertOptions& options, TextSink& csv_sink,
+                          TextSink* kml_sink, std::string* terminal) {
     const ColumnGroups& groups = options.groups;
     TextBuffer csv(csv_sink, csv_sink.BufferSize());
     std::optional<TextBuffer> kml;
@@ -60,16 +68,40 @@ ConvertResult ConvertRecords(LogReader& log, const LogMap& map, const ConvertOpt
         if (point) kml->Commit(FormatKmlPoint(kml->Room(kMaxKmlPointLength), v));
         counter = 0;
     };
-    const WalkResult walk = WalkRecords(log, map, state, line, progress);
     ConvertResult result;
-    result.records = walk.records;
-    if (walk.corrupt) result.status = ConvertStatus::corrupt;
+    walk(state, line, result);
 
     if (kml) kml->Append(kKmlFooter);
     const bool written = csv.Flush() && (!kml || kml->Flush());
     if (terminal != nullptr) *terminal = std::move(state.terminal);
     if (!written) result.status = ConvertStatus::write_failed;
     return result;
+}
+
+RecordWalk OverMap(LogReader& log, const LogMap& map, const ConvertProgress& progress) {
+    return [&log, &map, &progress](LogState& state, const RecordVisitor& visit,
+                                   ConvertResult& result) {
+        const WalkResult walk = WalkRecords(log, map, state, visit, progress);
+        result.records = walk.records;
+        if (walk.corrupt) result.status = ConvertStatus::corrupt;
+        result.map = map;
+    };
+}
+
+RecordWalk MappingAsItGoes(LogReader& log, bool salvage, const ConvertProgress& progress) {
+    return [&log, salvage, &progress](LogState& state, const RecordVisitor& visit,
+                                      ConvertResult& result) {
+        result.records =
+            MapAndWalkRecords(log, salvage, result.map, state, visit, progress).records;
+    };
+}
+
+}  // namespace
+
+ConvertResult ConvertRecords(LogReader& log, const LogMap& map, const ConvertOptions& options,
+                             TextSink& csv, TextSink* kml, std::string* terminal,
+                             const ConvertProgress& progress) {
+    return ConvertWalk(OverMap(log, map, progress), options, csv, kml, terminal);
 }
 
 std::vector<std::filesystem::path> OutputPaths(const std::filesystem::path& base,
@@ -95,10 +127,11 @@ std::string WriteError(const std::filesystem::path& path, int error) {
     return "Cannot write file \"" + path.string() + "\": " + std::strerror(error);
 }
 
-// Stages the outputs, converts `log` over `map` into them and puts them in
-// place when every one was written.
-ConvertResult ConvertInto(LogReader& log, LogMap map, const std::filesystem::path& base,
-                          const ConvertOptions& options, const ConvertProgress& progress) {
+// Stages the outputs, converts the records `walk` reads into them and puts
+// them in place when every one was written. A file without a single
+// readable record is not a log: its staged outputs go unused.
+ConvertResult ConvertInto(LogReader& log, const RecordWalk& walk, bool salvage,
+                          const std::filesystem::path& base, const ConvertOptions& options) {
     const std::vector<std::filesystem::path> paths = OutputPaths(base, options);
     StagedFiles staged;
     std::vector<FileSink> sinks;
@@ -112,9 +145,9 @@ ConvertResult ConvertInto(LogReader& log, LogMap map, const std::filesystem::pat
     FileSink& csv = sinks.front();
     FileSink* kml = options.kml ? &sinks[1] : nullptr;
     std::string terminal;
-    ConvertResult result = ConvertRecords(log, map, options, csv, kml,
-                                          options.terminal ? &terminal : nullptr, progress);
-    result.map = std::move(map);
+    ConvertResult result =
+        ConvertWalk(walk, options, csv, kml, options.terminal ? &terminal : nullptr);
+    if (HoldsNoRecord(log, result.map, salvage)) return Stopped(ConvertStatus::not_a_log);
     if (options.terminal && result.status != ConvertStatus::write_failed) {
         sinks.back().Write(terminal.data(), terminal.size());
     }
@@ -131,7 +164,8 @@ ConvertResult ConvertInto(LogReader& log, LogMap map, const std::filesystem::pat
 }
 
 // The whole run: refuses an output that is the log before opening anything,
-// opens the log, maps it unless a map was taken before, converts.
+// opens the log and converts it, mapping it in the same pass unless a map
+// was taken before.
 ConvertResult Convert(const std::filesystem::path& log_path, const LogMap* map, bool salvage,
                       const std::filesystem::path& base, const ConvertOptions& options,
                       const ConvertProgress& progress) {
@@ -143,8 +177,12 @@ ConvertResult Convert(const std::filesystem::path& log_path, const LogMap* map, 
     }
     const std::unique_ptr<LogReader> log = OpenLog(log_path);
     if (log == nullptr) return Stopped(ConvertStatus::invalid_file);
-    return ConvertInto(*log, map != nullptr ? *map : MapLog(*log, salvage), base, options,
-                       progress);
+    if (map == nullptr) {
+        return ConvertInto(*log, MappingAsItGoes(*log, salvage, progress), salvage, base, options);
+    }
+    // Known before anything is staged.
+    if (HoldsNoRecord(*log, *map, salvage)) return Stopped(ConvertStatus::not_a_log);
+    return ConvertInto(*log, OverMap(*log, *map, progress), salvage, base, options);
 }
 
 }  // namespace

@@ -24,7 +24,15 @@ struct ConvertOptions {
     uint8_t rate_divisor = 0;
 };
 
-enum class ConvertStatus { finished, no_file, invalid_file, corrupt, write_failed, same_file };
+enum class ConvertStatus {
+    finished,
+    no_file,
+    invalid_file,
+    not_a_log,  // no record can be read anywhere in the file
+    corrupt,
+    write_failed,
+    same_file
+};
 
 struct ConvertResult {
     ConvertStatus status = ConvertStatus::finished;
@@ -33,7 +41,8 @@ struct ConvertResult {
     LogMap map;           // the records the conversion ran over, with the damage found
 };
 
-// "Finished", "No file", "Invalid file", "logfile corrupt", or the write error.
+// "Finished", "No file", "Invalid file", "Not a log: no readable record",
+// "logfile corrupt", or the write error.
 std::string ConvertStatusText(ConvertStatus status);
 
 // Converts the records `map` names, read from `log`; the decoder starts
@@ -50,7 +59,8 @@ std::vector<std::filesystem::path> OutputPaths(const std::filesystem::path& base
 
 // Converts the log at `log_path` (empty when none was chosen) over `map`
 // into the outputs. An output that is the log itself, under any name, is
-// refused before anything is opened. The outputs are staged beside their
+// refused before anything is opened, and so is a file that holds no
+// readable record (nothing is written for it). The outputs are staged beside their
 // targets and put in place together once all are written, also when the log
 // turns out corrupt; after a write failure no existing file is touched.
 ConvertResult ConvertLog(const std::filesystem::path& log_path, const LogMap& map,
@@ -62,7 +72,8 @@ ConvertStatus ConvertLog(const std::filesystem::path& log_path, int32_t record_c
                          const std::filesystem::path& base, const ConvertOptions& options,
                          const ConvertProgress& progress = {});
 
-// Maps the log now (hunting past damage when `salvage` is set) and converts it.
+// Maps the log (hunting past damage when `salvage` is set) while converting
+// it: one pass reads every record once.
 ConvertResult ConvertLogFile(const std::filesystem::path& log_path,
                              const std::filesystem::path& base, const ConvertOptions& options,
                              bool salvage, const ConvertProgress& progress = {});

@@ -48,6 +48,7 @@ std::vector<std::string> ReportLines(const ConvertResult& result) {
             break;
         case ConvertStatus::no_file:
         case ConvertStatus::invalid_file:
+        case ConvertStatus::not_a_log:
             lines.push_back(ConvertStatusText(result.status));
             break;
     }

@@ -162,8 +162,11 @@ void TForm1::BitBtn3Click() {
 void TForm1::BitBtn4Click() {
     if (converting_) return;
     const std::unique_ptr<LogReader> log = OpenLog(log_path_);
-    if (log == nullptr) {
-        Label3->setText(QString::fromStdString(ConvertStatusText(ConvertStatus::invalid_file)));
+    const ConvertStatus refused = log == nullptr                     ? ConvertStatus::invalid_file
+                                  : HoldsNoRecord(*log, map_, false) ? ConvertStatus::not_a_log
+                                                                     : ConvertStatus::finished;
+    if (refused != ConvertStatus::finished) {
+        Label3->setText(QString::fromStdString(ConvertStatusText(refused)));
         return;
     }
     FlightValues flight;

@@ -30,6 +30,10 @@ FlightValues ReadFlightValues(const std::filesystem::path& log_path, bool salvag
         return flight;
     }
     const LogMap map = MapLog(*log, salvage);
+    if (HoldsNoRecord(*log, map, salvage)) {
+        flight.status = ConvertStatus::not_a_log;
+        return flight;
+    }
     flight = ReadFlightValues(*log, map);
     flight.whole = map.whole();
     return flight;

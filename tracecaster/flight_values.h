@@ -25,7 +25,7 @@ FlightValues ReadFlightValues(LogReader& log, const LogMap& map,
                               const ConvertProgress& progress = {});
 
 // Opens and maps the log (past damage when `salvage` is set) and reads it;
-// no_file or invalid_file when there is nothing to read.
+// no_file, invalid_file or not_a_log when there is nothing to read.
 FlightValues ReadFlightValues(const std::filesystem::path& log_path, bool salvage);
 
 // Column `column` of Columns() at every record.

@@ -51,7 +51,9 @@ bool StartsRecordRun(std::span<const uint8_t> bytes) {
     return true;
 }
 
-LogMap MapLog(LogReader& log, bool salvage) {
+namespace {
+
+LogMap Scan(LogReader& log, bool salvage, RecordScan* scan) {
     LogMap map;
     map.file_size = log.size();
     log.Rewind();
@@ -67,10 +69,13 @@ LogMap MapLog(LogReader& log, bool salvage) {
             if (bytes == nullptr) break;
             const LogRecordHeader header = DecodeLogHeader(bytes);
             if (!WellFormed(header) || offset + header.TotalSize() >= map.file_size) break;
-            if (!log.Skip(header.TotalSize())) {
+            const uint8_t* record = log.Peek(header.TotalSize());
+            if (record == nullptr) {
                 shrank = true;
                 break;
             }
+            if (scan != nullptr) scan->Record(offset, {record + kLogHeaderSize, header.length});
+            log.Skip(header.TotalSize());
             offset += header.TotalSize();
             ++segment.records;
             ++total;
@@ -85,9 +90,21 @@ LogMap MapLog(LogReader& log, bool salvage) {
         if (!resume) break;
         map.gaps.push_back({offset, *resume - offset});
         offset = *resume;
+        if (scan != nullptr) scan->Resume();
     }
     log.Rewind();
     return map;
+}
+
+}  // namespace
+
+LogMap MapLog(LogReader& log, bool salvage) { return Scan(log, salvage, nullptr); }
+
+LogMap MapLog(LogReader& log, bool salvage, RecordScan& scan) { return Scan(log, salvage, &scan); }
+
+bool HoldsNoRecord(LogReader& log, const LogMap& map, bool salvaged) {
+    if (map.records() > 0 || !map.damaged) return false;
+    return salvaged || MapLog(log, true).records() == 0;
 }
 
 std::unique_ptr<LogReader> OpenLog(const std::filesystem::path& path) {

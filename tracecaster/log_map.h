@@ -57,6 +57,26 @@ bool StartsRecordRun(std::span<const uint8_t> bytes);
 // Maps the log with the converter's record limit. Leaves the reader at 0.
 LogMap MapLog(LogReader& log, bool salvage);
 
+// Told every record as the map counts it, in file order, and where the map
+// goes on past damage.
+class RecordScan {
+public:
+    virtual void Record(uint64_t offset, std::span<const uint8_t> payload) = 0;
+    virtual void Resume() = 0;  // the next record follows a gap
+
+protected:
+    ~RecordScan() = default;
+};
+
+// The same map, taken in one pass with whatever reads the records: each
+// record is read from the file once.
+LogMap MapLog(LogReader& log, bool salvage, RecordScan& scan);
+
+// True when `map` found no record and none lies anywhere past the damage
+// either (a file of zeros, a picture): the file is not a log. The hunt past
+// the damage runs here unless `map` was taken with salvage. Leaves the reader at 0.
+bool HoldsNoRecord(LogReader& log, const LogMap& map, bool salvaged);
+
 // Opens `path` as a log only when it is a regular file of at least 3 bytes;
 // never waits on a FIFO. Null means "Invalid file".
 std::unique_ptr<LogReader> OpenLog(const std::filesystem::path& path);

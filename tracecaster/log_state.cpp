@@ -1,8 +1,8 @@
 #include "tracecaster/log_state.h"
 
 #include <algorithm>
+#include <bit>
 
-#include "base/byte_io.h"
 #include "link/gps_raw.h"
 #include "link/message_types.h"
 
@@ -82,8 +82,11 @@ void LogDecoder::OnDebugValues(Payload values) {
     if (values.empty()) return;
     // Only the values the frame really holds count, whatever the count byte says.
     size_t n = std::min<size_t>({values[0], kMaxDebugValues, (values.size() - 1) / 4});
-    ByteReader r(values, 1);
-    for (size_t i = 0; i < n; ++i) state_.values.a[i] = r.F32LE();
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* b = values.data() + 1 + 4 * i;
+        state_.values.a[i] = std::bit_cast<float>(static_cast<uint32_t>(
+            b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24));
+    }
 }
 
 void LogDecoder::OnTerminalText(Payload text) {

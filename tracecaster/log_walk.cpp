@@ -48,4 +48,41 @@ WalkResult WalkRecords(LogReader& log, const LogMap& map, LogState& state,
     return result;
 }
 
+namespace {
+
+class DecodingScan final : public RecordScan {
+public:
+    DecodingScan(LogState& state, const RecordVisitor& visit, const ConvertProgress& progress,
+                 uint64_t file_size)
+        : state_(state), decoder_(state), visit_(visit), progress_(progress), size_(file_size) {}
+
+    void Record(uint64_t offset, std::span<const uint8_t> payload) override {
+        visit_(records_++, state_.values);
+        if (payload.empty()) return;
+        decoder_.Feed(payload);
+        if (progress_) progress_(static_cast<int>(offset * 100 / (size_ + 1)));
+    }
+    void Resume() override { decoder_.Resync(); }
+    int32_t records() const { return records_; }
+
+private:
+    LogState& state_;
+    LogDecoder decoder_;
+    const RecordVisitor& visit_;
+    const ConvertProgress& progress_;
+    uint64_t size_;
+    int32_t records_ = 0;
+};
+
+}  // namespace
+
+WalkResult MapAndWalkRecords(LogReader& log, bool salvage, LogMap& map, LogState& state,
+                             const RecordVisitor& visit, const ConvertProgress& progress) {
+    DecodingScan scan(state, visit, progress, log.size());
+    map = MapLog(log, salvage, scan);
+    WalkResult result;
+    result.records = scan.records();
+    return result;
+}
+
 }  // namespace sky::trace

@@ -1,8 +1,8 @@
 #pragma once
 // The one pass over a log's records that every output of the converter
-// shares: the decoder runs over the records a map names, afresh after every
-// gap, and each record is shown with the values its line reports (those
-// decoded before its own bytes).
+// shares: the decoder runs over the records a map names (or the records
+// found while mapping), afresh after every gap, and each record is shown
+// with the values its line reports (those decoded before its own bytes).
 
 #include <cstdint>
 #include <functional>
@@ -29,5 +29,11 @@ struct WalkResult {
 // the map did not vouch for (a file changed since it was mapped).
 WalkResult WalkRecords(LogReader& log, const LogMap& map, LogState& state,
                        const RecordVisitor& visit, const ConvertProgress& progress = {});
+
+// Maps the log (past damage when `salvage` is set) into `map` and reads its
+// records into `state` in the same pass, so each record is read once. The
+// progress counts the bytes passed.
+WalkResult MapAndWalkRecords(LogReader& log, bool salvage, LogMap& map, LogState& state,
+                             const RecordVisitor& visit, const ConvertProgress& progress = {});
 
 }  // namespace sky::trace

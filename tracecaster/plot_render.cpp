@@ -18,7 +18,7 @@ constexpr int kTimeAxisHeight = 28;
 constexpr int kMargin = 10;
 constexpr int kNameHeight = 16;  // the series' name above its axis
 constexpr int kValueTicks = 5;
-constexpr int kTimeTicks = 6;
+constexpr int kTimeLabelGap = 16;  // pixels between neighbouring time labels
 
 // The records in [start, end] seconds, one more on each side so the curve
 // reaches the edges.
@@ -73,26 +73,26 @@ ValueRange Padded(ValueRange r) {
     return {r.min - pad, r.max + pad};
 }
 
-QString TimeLabel(double seconds, double span) {
-    if (span >= 60) return QString::fromStdString(LogTimeText(std::llround(seconds) * 10));
-    const double step = span / kTimeTicks;
-    return QString::number(seconds, 'f', step >= 10 ? 0 : step >= 1 ? 1 : 2) + " s";
-}
-
 QString ValueLabel(double v) { return QString::number(v, 'g', 5); }
 
 void DrawTimeAxis(QPainter& p, const QRect& area, const PlotView& view) {
     p.setPen(Qt::black);
     p.drawLine(area.bottomLeft(), area.bottomRight());
-    const double span = view.end - view.start;
-    for (int k = 0; k <= kTimeTicks; ++k) {
-        const int x = area.left() + area.width() * k / kTimeTicks;
+    auto label = [&view](double seconds, double step) {
+        return QString::fromStdString(TimeTickLabel(seconds, step, view.end));
+    };
+    // Room for the longest label the span can have, with a gap between labels.
+    const int label_width =
+        p.fontMetrics().horizontalAdvance(label(std::max(0.0, view.end), 0.1)) + kTimeLabelGap;
+    const TimeTicks ticks = RoundTimeTicks(view.start, view.end, area.width(), label_width);
+    for (int k = 0; k < ticks.count; ++k) {
+        const double seconds = ticks.at(k);
+        const int x = static_cast<int>(std::lround(XAt(area, view, seconds)));
         p.setPen(QColor(225, 225, 225));
         p.drawLine(x, area.top(), x, area.bottom());
         p.setPen(Qt::black);
-        const QRect text(x - 50, area.bottom() + 4, 100, kTimeAxisHeight - 4);
-        p.drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-                   TimeLabel(view.start + span * k / kTimeTicks, span));
+        const QRect text(x - label_width / 2, area.bottom() + 4, label_width, kTimeAxisHeight - 4);
+        p.drawText(text, Qt::AlignHCenter | Qt::AlignTop, label(seconds, ticks.step));
     }
 }
 

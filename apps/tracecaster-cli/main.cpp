@@ -1,5 +1,7 @@
 // tracecaster-cli: converts one flight log from the command line, writing the
 // same files as the converter window for the same choices, or draws its plot.
+// Built as tracecaster-plot, it draws the plots itself; built as
+// tracecaster-cli, it runs tracecaster-plot from its own folder for them.
 
 #include <iostream>
 #include <string_view>
@@ -27,6 +29,41 @@ bool WritePlot(const sky::trace::CliOptions& options, const sky::trace::FlightVa
 }
 
 }  // namespace
+#else
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "tracecaster/cli_options.h"
+
+namespace {
+
+bool AsksForAPlot(const std::vector<std::string_view>& args) {
+    sky::trace::CliOptions options;
+    std::string error;
+    return sky::trace::ParseCliArgs(args, options, error) && !options.help && !options.version &&
+           !options.plot_columns.empty();
+}
+
+// Replaces this process with tracecaster-plot from the same folder, given
+// the same arguments. Returns only when there is none (a build without Qt)
+// or it cannot be started; the latter is said on standard error.
+bool HandOverToPlotter(char** argv) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return false;
+    const std::string plotter = (self.parent_path() / "tracecaster-plot").string();
+    if (::access(plotter.c_str(), X_OK) != 0) return false;
+    ::execv(plotter.c_str(), argv);
+    std::cerr << "tracecaster-cli: cannot start " << plotter << ": " << std::strerror(errno)
+              << '\n';
+    return true;
+}
+
+}  // namespace
 #endif
 
 int main(int argc, char** argv) {
@@ -37,7 +74,12 @@ int main(int argc, char** argv) {
 #endif
     int status = sky::trace::kExitFailed;
     sky::trace::RunGuarded(
-        [&] { status = sky::trace::RunTracecasterCli(args, std::cout, std::cerr, plot); },
+        [&] {
+#ifndef SKY_CLI_PLOTS
+            if (AsksForAPlot(args) && HandOverToPlotter(argv)) return;
+#endif
+            status = sky::trace::RunTracecasterCli(args, std::cout, std::cerr, plot);
+        },
         [](const std::string& message) { std::cerr << "tracecaster-cli: " << message << '\n'; });
     return status;
 }

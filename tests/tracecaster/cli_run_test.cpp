@@ -174,6 +174,39 @@ TEST(TracecasterCli, AFifoIsRefusedWithoutWaiting) {
     EXPECT_EQ(Text(dir / "err.txt"), "Invalid file\n");
 }
 
+// A file in which no record can be read, not even past damage, is not a log:
+// nothing is written and the run fails. A log whose start is damaged but
+// whose records follow stays a damaged log.
+TEST(TracecasterCli, AFileWithoutARecordIsNotALog) {
+    Bytes picture = {'G', 'I', 'F', '8', '9', 'a'};
+    picture.resize(2000, 0x55);  // markers, but every length runs past the end
+    const std::pair<const char*, Bytes> files[] = {
+        {"zeros", Bytes(4096, 0)},
+        {"picture", picture},
+        {"cut short", {0x55, 0x01, 0x00, 0xCB, 0x02}},
+    };
+    for (const auto& [name, bytes] : files) {
+        for (const char* args : {"--kml --log", "--salvage --gps --pow"}) {
+            TempFolder dir;
+            WriteFile(dir / "f.qlog", bytes);
+            EXPECT_EQ(RunCli(dir, std::string(args) + " f.qlog"), kExitFailed) << name << args;
+            EXPECT_EQ(Text(dir / "err.txt"), "Not a log: no readable record\n") << name << args;
+            EXPECT_EQ(Names(dir), std::vector<std::string>{"f.qlog"}) << name << args;
+        }
+    }
+    TempFolder dir;
+    Bytes damaged_start(100, 0);
+    const Bytes log = test_files::AttitudeLog(6);
+    damaged_start.insert(damaged_start.end(), log.begin(), log.end());
+    WriteFile(dir / "f.qlog", damaged_start);
+    EXPECT_EQ(RunCli(dir, "f.qlog"), kExitDamaged);
+    EXPECT_EQ(Text(dir / "err.txt"),
+              "Damaged log: 0 records converted\nreadable part ends at byte 0; 190 bytes follow\n");
+    EXPECT_EQ(RunCli(dir, "--salvage f.qlog"), kExitDamaged);
+    const std::string csv = Text(dir / "f.qlog.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 5);
+}
+
 TEST(TracecasterCli, ExitStatusFollowsTheResult) {
     auto status = [](ConvertStatus s, bool damaged) {
         ConvertResult r;
@@ -184,8 +217,9 @@ TEST(TracecasterCli, ExitStatusFollowsTheResult) {
     EXPECT_EQ(status(ConvertStatus::finished, false), kExitConverted);
     EXPECT_EQ(status(ConvertStatus::finished, true), kExitDamaged);
     EXPECT_EQ(status(ConvertStatus::corrupt, false), kExitDamaged);
-    for (ConvertStatus s : {ConvertStatus::no_file, ConvertStatus::invalid_file,
-                            ConvertStatus::write_failed, ConvertStatus::same_file}) {
+    for (ConvertStatus s :
+         {ConvertStatus::no_file, ConvertStatus::invalid_file, ConvertStatus::not_a_log,
+          ConvertStatus::write_failed, ConvertStatus::same_file}) {
         EXPECT_EQ(status(s, false), kExitFailed) << ConvertStatusText(s);
     }
 }

@@ -80,6 +80,22 @@ TEST_F(ConverterWindowTest, ProcessNeedsAValidFile) {
     EXPECT_EQ(form.Label3->text(), "Invalid file");
 }
 
+TEST_F(ConverterWindowTest, AFileWithoutARecordIsNotALogAndNothingIsWritten) {
+    testing::WriteFile(dir / "zeros.qlog", Bytes(4096, 0));
+    chosen = QString::fromStdString((dir / "zeros.qlog").string());
+    form.BitBtn1->click();
+    form.Edit1->setText(QString::fromStdString((dir / "out").string()));
+    form.c_kml->click();
+    form.c_log->click();
+    form.BitBtn2->click();
+    EXPECT_EQ(form.Label3->text(), "Not a log: no readable record");
+    EXPECT_FALSE(form.BitBtn3->isEnabled());  // there is nothing to salvage
+    form.BitBtn4->click();
+    EXPECT_EQ(form.Label3->text(), "Not a log: no readable record");
+    EXPECT_EQ(form.plot_window(), nullptr);
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"zeros.qlog"});
+}
+
 TEST_F(ConverterWindowTest, ConvertsTheFixtureAndRefusesASecondProcess) {
     chosen = QString::fromStdString((fixtures / "flight.qlog").string());
     form.BitBtn1->click();

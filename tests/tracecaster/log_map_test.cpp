@@ -35,6 +35,51 @@ LogMap Map(const TempFolder& dir, const Bytes& log, bool salvage) {
     return map.value_or(LogMap{});
 }
 
+// Mapping while reading the records gives the same map, and tells every
+// record it counts once, in file order, with its own bytes, and a resume
+// before the first record after every gap.
+void ExpectOnePassAgrees(const TempFolder& dir, const Bytes& log, bool salvage, const LogMap& map,
+                         const char* name) {
+    struct Seen final : RecordScan {
+        std::vector<std::pair<uint64_t, Bytes>> records;
+        std::vector<size_t> resumes;  // records told before each resume
+        void Record(uint64_t offset, std::span<const uint8_t> payload) override {
+            records.emplace_back(offset, Bytes(payload.begin(), payload.end()));
+        }
+        void Resume() override { resumes.push_back(records.size()); }
+    } seen;
+    LogReader reader;
+    ASSERT_TRUE(reader.Open(dir / "m.qlog")) << name;
+    const LogMap one_pass = MapLog(reader, salvage, seen);
+    EXPECT_EQ(one_pass.records(), map.records()) << name;
+    ASSERT_EQ(one_pass.segments.size(), map.segments.size()) << name;
+    ASSERT_EQ(one_pass.gaps.size(), map.gaps.size()) << name;
+    for (size_t i = 0; i < map.gaps.size(); ++i) {
+        EXPECT_EQ(one_pass.gaps[i].offset, map.gaps[i].offset) << name;
+        EXPECT_EQ(one_pass.gaps[i].length, map.gaps[i].length) << name;
+    }
+    EXPECT_EQ(one_pass.readable_end, map.readable_end) << name;
+    EXPECT_EQ(one_pass.damaged, map.damaged) << name;
+
+    std::vector<std::pair<uint64_t, Bytes>> expected;
+    std::vector<size_t> resumes;
+    for (size_t i = 0; i < map.segments.size(); ++i) {
+        const LogSegment& segment = map.segments[i];
+        EXPECT_EQ(one_pass.segments[i].offset, segment.offset) << name;
+        EXPECT_EQ(one_pass.segments[i].records, segment.records) << name;
+        if (segment.offset != (expected.empty() ? 0 : expected.back().first + R)) {
+            resumes.push_back(expected.size());
+        }
+        for (int32_t k = 0; k < segment.records; ++k) {
+            const uint64_t at = segment.offset + static_cast<uint64_t>(k) * R;
+            const auto from = log.begin() + static_cast<std::ptrdiff_t>(at);
+            expected.emplace_back(at, Bytes(from + 3, from + static_cast<std::ptrdiff_t>(R)));
+        }
+    }
+    EXPECT_EQ(seen.records, expected) << name;
+    EXPECT_EQ(seen.resumes, resumes) << name;
+}
+
 struct DamageCase {
     const char* name;
     std::function<void(Bytes&)> damage;  // applied to a log of 10 attitude records
@@ -74,6 +119,7 @@ TEST(MapLog, FindsWhereTheCountingScanStopsAndWhetherThatIsDamage) {
         EXPECT_EQ(map.damaged, c.damaged) << c.name;
         EXPECT_EQ(map.whole(), !c.damaged) << c.name;
         EXPECT_TRUE(map.gaps.empty()) << c.name;
+        ExpectOnePassAgrees(dir, log, false, map, c.name);
         // The counting rule is unchanged.
         EXPECT_EQ(CountLogRecords(dir / "m.qlog", kConverterMaxRecordSize), c.records) << c.name;
     }
@@ -138,6 +184,7 @@ TEST(MapLog, SalvageResumesWhereThreeGoodRecordsFollowOneAnother) {
             EXPECT_EQ(map.gaps[i].length, c.gaps[i].length) << c.name << " " << i;
         }
         EXPECT_EQ(map.damaged, c.damaged) << c.name;
+        ExpectOnePassAgrees(dir, log, true, map, c.name);
         // Without salvage the same log stops at its first damage.
         EXPECT_EQ(Map(dir, log, false).records(),
                   c.segments.front().offset == 0 ? c.segments.front().records : 0)

@@ -62,6 +62,9 @@ TEST(PlotCli, RefusalsSayWhyAndWriteNothing) {
         std::string error;  // the first line of standard error
     };
     const std::string log = " '" + kFixture.string() + "'";
+    testing::TempFolder other;
+    testing::WriteFile(other / "zeros.qlog", test_files::Bytes(4096, 0));
+    const std::string zeros = " '" + (other / "zeros.qlog").string() + "'";
     const Case cases[] = {
         {"--plot roll,Alt --png p.png" + log, kExitUsage,
          "unknown column: \"Alt\"; the columns are " + ColumnNameList()},
@@ -75,6 +78,7 @@ TEST(PlotCli, RefusalsSayWhyAndWriteNothing) {
          "bad size: 50x50 (WxH, 100 to 10000 each)"},
         {"--plot roll --png p.png", kExitFailed, "No file"},
         {"--plot roll --png p.png missing.qlog", kExitFailed, "Invalid file"},
+        {"--plot roll --png p.png" + zeros, kExitFailed, "Not a log: no readable record"},
         {"--plot roll --png '" + kFixture.string() + "'" + log, kExitFailed,
          "An output is the log itself: " + kFixture.string()},
     };
