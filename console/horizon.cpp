@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/display_theme.h"
+
 namespace sky::console {
 namespace {
 
@@ -73,7 +75,7 @@ void THorizon::Compose() {
     if (!available_) return;
     QPainter p(&instrument_);
     p.drawImage(kCanvasOrigin, canvas_);
-    p.setPen(QPen(Qt::black, 1));
+    p.setPen(QPen(Qt::black, ThemeLineWidth()));
     p.drawLine(20, 150, 249, 150);
     p.drawImage(0, 0, top_);
 }

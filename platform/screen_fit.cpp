@@ -103,6 +103,12 @@ void FitWindowToScreen(QWidget* window) {
     window->move(PlaceInside(placed.topLeft(), placed.size(), area));
 }
 
+void RefitWindow(QWidget* window) {
+    const bool scrolls = window->findChild<QScrollArea*>(kScrollName, Qt::FindDirectChildrenOnly);
+    if (!scrolls && IsFixedSize(window)) window->setFixedSize(window->sizeHint());
+    if (window->isVisible()) FitWindowToScreen(window);
+}
+
 void GrowWindowToContents(QWidget* window) {
     QLayout* layout = window->layout();
     if (layout == nullptr) return;

@@ -16,6 +16,10 @@ namespace sky {
 // area once.
 void FitWindowToScreen(QWidget* window);
 
+// The window's content changed size (larger fonts): a fixed-size window
+// takes its new size hint, and a shown window is fitted again.
+void RefitWindow(QWidget* window);
+
 // A window already shown grows to its size hint when its content needs more
 // room (a message longer than the one it opened with), staying on screen.
 void GrowWindowToContents(QWidget* window);
