@@ -124,6 +124,11 @@ TEST_F(ScreenFitTest, EveryStationWindowFitsWithEveryControlReachable) {
     main.compass->show();
     QCoreApplication::processEvents();
     ExpectOnScreen("main window", &main);
+    // The horizon is composed in the screen's device pixels (2 when scaled).
+    main.grab();
+    EXPECT_EQ(main.horizon().instrument().devicePixelRatio(), main.devicePixelRatioF());
+    EXPECT_EQ(main.devicePixelRatioF(),
+              qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2 ? 2.0 : 1.0);
 
     const std::pair<const char*, StationWindow> windows[] = {
         {"mission control", StationWindow::MissionControl},
