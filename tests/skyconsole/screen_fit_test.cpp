@@ -144,6 +144,10 @@ TEST_F(ScreenFitTest, EveryStationWindowFitsWithEveryControlReachable) {
         {"line numbers", StationWindow::LineNumbers},
     };
     for (const auto& [name, id] : windows) ExpectOnScreen(name, main.windows().Get(id));
+    // The map's picture too: its path and markers are drawn in device pixels.
+    station.mission_window().map().RedrawMap();
+    EXPECT_EQ(station.mission_window().map().picture().devicePixelRatio(),
+              main.devicePixelRatioF());
     main.close();
 }
 
