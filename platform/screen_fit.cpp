@@ -83,7 +83,15 @@ void FitWindowToScreen(QWidget* window) {
     }
 
     QSize size = wanted;
-    if (wanted.width() > room.width() || wanted.height() > room.height()) {
+    const bool fits = wanted.width() <= room.width() && wanted.height() <= room.height();
+    const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
+    const bool can_shrink =
+        !IsFixedSize(window) && least.width() <= room.width() && least.height() <= room.height();
+    if (!fits && can_shrink) {
+        // A resizable window left large (on a larger screen) just gets smaller.
+        size = wanted.boundedTo(room);
+        window->resize(size);
+    } else if (!fits) {
         PutContentInScrollArea(window);
         // A scroll bar in one direction takes room from the other.
         const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
@@ -94,9 +102,6 @@ void FitWindowToScreen(QWidget* window) {
         window->setMinimumSize(0, 0);
         window->setMaximumSize(largest);
         window->resize(size);
-    } else if (window->minimumSize().width() > room.width() ||
-               window->minimumSize().height() > room.height()) {
-        window->setMinimumSize(window->minimumSize().boundedTo(room));
     }
     QRect placed(QPoint(), FrameSize(size, frame));
     placed.moveCenter(centre);

@@ -143,7 +143,10 @@ TEST_F(ScreenFitTest, EveryStationWindowFitsWithEveryControlReachable) {
         {"codepad", StationWindow::Codepad},
         {"line numbers", StationWindow::LineNumbers},
     };
+    // The script editor as saved on a larger screen: it only gets smaller.
+    main.windows().Get(StationWindow::Codepad)->resize(1900, 1100);
     for (const auto& [name, id] : windows) ExpectOnScreen(name, main.windows().Get(id));
+    EXPECT_EQ(main.windows().Get(StationWindow::Codepad)->findChild<QScrollArea*>(), nullptr);
     // The map's picture too: its path and markers are drawn in device pixels.
     station.mission_window().map().RedrawMap();
     EXPECT_EQ(station.mission_window().map().picture().devicePixelRatio(),
