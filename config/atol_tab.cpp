@@ -10,6 +10,7 @@
 #include "base/decimal_text.h"
 #include "console/widget_helpers.h"
 #include "link/message_types.h"
+#include "platform/display_theme.h"
 
 namespace sky::console {
 namespace {
@@ -35,15 +36,16 @@ protected:
         const QPointF arrive(w * 0.08, ground - h * 0.6);
         const QPointF approach(w * 0.45, ground - h * 0.3);
         const QPointF touchdown(w * 0.78, ground);
-        p.setPen(QPen(Qt::darkGray, 4));
+        const QColor text = palette().color(QPalette::WindowText);
+        p.setPen(QPen(palette().color(QPalette::Dark), 4));
         p.drawLine(QPointF(w * 0.7, ground), QPointF(w * 0.98, ground));  // runway
-        p.setPen(QPen(Qt::blue, 2));
+        p.setPen(QPen(ReadableOn(QColor(0, 0, 255), palette().color(QPalette::Window)), 2));
         p.drawPolyline(std::array{arrive, approach, touchdown}.data(), 3);
-        p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
+        p.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
         p.drawLine(arrive, QPointF(arrive.x(), ground));
         p.drawLine(approach, QPointF(approach.x(), ground));
         p.drawLine(QPointF(0, ground), QPointF(w, ground));
-        p.setPen(Qt::black);
+        p.setPen(text);
         p.drawText(arrive + QPointF(4, -4), "H arv");
         p.drawText(approach + QPointF(4, -4), "H app");
         p.drawText(QPointF(arrive.x(), ground + 14), "D arv");

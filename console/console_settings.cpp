@@ -62,6 +62,8 @@ void TForm1::LoadSettings(SettingsAccess& s) {
     const int32_t width = s.LoadInt("Editor width", kEditorWidth);
     const int32_t height = s.LoadInt("Editor height", kEditorHeight);
     codepad->resize(width, height);
+    LoadIndex(s, "Display", 0, display_theme);
+    SetDisplayTheme(display_theme->currentIndex());
 }
 
 void TForm1::SaveSettings(SettingsAccess& s) {
@@ -85,6 +87,7 @@ void TForm1::SaveSettings(SettingsAccess& s) {
     QWidget* codepad = windows_->Get(StationWindow::Codepad);
     s.SaveInt("Editor width", codepad->width());
     s.SaveInt("Editor height", codepad->height());
+    s.SaveInt("Display", display_theme->currentIndex());
 }
 
 }  // namespace sky::console

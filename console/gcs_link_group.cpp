@@ -2,6 +2,8 @@
 
 #include <QGridLayout>
 
+#include "platform/display_theme.h"
+
 namespace sky::console {
 namespace {
 
@@ -39,7 +41,10 @@ void GcsLinkGroup::BuildLayout() {
     ComboBox1->setMinimumContentsLength(12);
     Button22->setToolTip(QStringLiteral("Refresh COM-ports list"));
     Button22->setFixedWidth(28);
-    LinkSilence->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    SetTextTone(LinkSilence, TextTone::kAlarm);
+    QFont bold = LinkSilence->font();
+    bold.setBold(true);
+    LinkSilence->setFont(bold);
     LinkSilence->hide();
 
     auto* grid = new QGridLayout(this);

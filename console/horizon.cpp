@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QtMath>
 #include <cmath>
 #include <numbers>
+
+#include "platform/display_theme.h"
 
 namespace sky::console {
 namespace {
@@ -41,8 +44,22 @@ QTransform HorizonTransform(int16_t roll) {
     return QTransform(c, -s, s, c, centre, centre);
 }
 
-THorizon::THorizon() : canvas_(kCanvasSize, kCanvasSize, QImage::Format_RGB32) {
+THorizon::THorizon() { SetPixelRatio(1.0); }
+
+void THorizon::SetPixelRatio(qreal ratio) {
+    ratio_ = ratio > 0 ? ratio : 1.0;
+    const int side = qCeil(kCanvasSize * ratio_);
+    canvas_ = QImage(side, side, QImage::Format_RGB32);
+    canvas_.setDevicePixelRatio(ratio_);
     canvas_.fill(Qt::black);
+    if (!available_) return;
+    const QSize face = top_.size();
+    instrument_ =
+        QImage(qCeil(face.width() * ratio_), qCeil(face.height() * ratio_), QImage::Format_RGB32);
+    instrument_.setDevicePixelRatio(ratio_);
+    instrument_.fill(Qt::black);
+    DrawAttitude(roll_, pitch_);
+    Compose();
 }
 
 QString THorizon::Load(const QString& folder) {
@@ -54,17 +71,19 @@ QString THorizon::Load(const QString& folder) {
     if (bottom.isNull()) return dir.filePath(kBottomFile);
     top_ = WithKeyTransparent(top);
     bottom_ = bottom.convertToFormat(QImage::Format_RGB32);
-    instrument_ = QImage(top_.size(), QImage::Format_RGB32);
     available_ = true;
-    DrawAttitude(0, 0);
-    Compose();
+    roll_ = pitch_ = 0;
+    SetPixelRatio(ratio_);
     return {};
 }
 
 void THorizon::DrawAttitude(int16_t roll, int16_t pitch) {
     if (!available_) return;
+    roll_ = roll;
+    pitch_ = pitch;
     // Not cleared: the 1000-pixel strip covers the canvas at any realistic pitch.
     QPainter p(&canvas_);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, ratio_ != 1.0);
     p.setTransform(HorizonTransform(roll));
     p.drawImage(QPoint(-kCanvasSize / 2, HorizonStripOffset(pitch)), bottom_);
 }
@@ -72,14 +91,14 @@ void THorizon::DrawAttitude(int16_t roll, int16_t pitch) {
 void THorizon::Compose() {
     if (!available_) return;
     QPainter p(&instrument_);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, ratio_ != 1.0);
     p.drawImage(kCanvasOrigin, canvas_);
-    p.setPen(QPen(Qt::black, 1));
+    p.setPen(QPen(Qt::black, ThemeLineWidth()));
     p.drawLine(20, 150, 249, 150);
     p.drawImage(0, 0, top_);
 }
 
-HorizonView::HorizonView(const THorizon& horizon, QWidget* parent)
-    : QWidget(parent), horizon_(horizon) {
+HorizonView::HorizonView(THorizon& horizon, QWidget* parent) : QWidget(parent), horizon_(horizon) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -89,10 +108,12 @@ void HorizonView::SetMissingText(const QString& text) {
 }
 
 QSize HorizonView::sizeHint() const {
-    return horizon_.available() ? horizon_.instrument().size() : QSize(300, 300);
+    return horizon_.available() ? horizon_.instrument().deviceIndependentSize().toSize()
+                                : QSize(300, 300);
 }
 
 void HorizonView::paintEvent(QPaintEvent*) {
+    if (horizon_.pixel_ratio() != devicePixelRatioF()) horizon_.SetPixelRatio(devicePixelRatioF());
     QPainter p(this);
     if (horizon_.available()) {
         p.drawImage(0, 0, horizon_.instrument());

@@ -2,7 +2,10 @@
 // The artificial horizon: a 250 x 250 canvas onto which the horizon strip is
 // drawn, turned by the roll and shifted by the pitch, whenever an attitude
 // message arrives; every 100 ms the canvas and the instrument face are
-// composed off-screen into one picture that the view paints in one go.
+// composed off-screen into one picture that the view paints in one go. Canvas
+// and picture have the screen's device pixels (twice as many each way at
+// 200 %), so the turned strip and the reference line are drawn sharp instead
+// of a small picture being enlarged.
 
 #include <QImage>
 #include <QString>
@@ -33,6 +36,11 @@ public:
     QString Load(const QString& folder);
     bool available() const { return available_; }
 
+    // Device pixels per logical pixel of canvas and picture (1 by default):
+    // both are made anew and drawn again for the last attitude.
+    void SetPixelRatio(qreal ratio);
+    qreal pixel_ratio() const { return ratio_; }
+
     // Redraws the canvas for an attitude (tenths of a degree).
     void DrawAttitude(int16_t roll, int16_t pitch);
     // Composes canvas, reference line and face into the instrument picture.
@@ -46,13 +54,17 @@ private:
     QImage bottom_;  // the strip
     QImage canvas_;
     QImage instrument_;
+    qreal ratio_ = 1.0;
+    int16_t roll_ = 0;
+    int16_t pitch_ = 0;
     bool available_ = false;
 };
 
 // Paints the composed instrument, or says why there is none.
 class HorizonView : public QWidget {
 public:
-    HorizonView(const THorizon& horizon, QWidget* parent = nullptr);
+    // The view sets the horizon's pixel ratio to its own when it paints.
+    HorizonView(THorizon& horizon, QWidget* parent = nullptr);
     void SetMissingText(const QString& text);
     QSize sizeHint() const override;
 
@@ -60,7 +72,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const THorizon& horizon_;
+    THorizon& horizon_;
     QString missing_;
 };
 

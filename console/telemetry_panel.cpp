@@ -11,6 +11,7 @@
 #include "console/telemetry_text.h"
 #include "console/widget_helpers.h"
 #include "link/message_types.h"
+#include "platform/display_theme.h"
 
 namespace sky::console {
 
@@ -151,11 +152,8 @@ void TelemetryPanel::ShowArmState(bool armed, bool linked) {
     Label37->setToolTip(linked ? QString()
                                : QStringLiteral("The last state the board reported: the link "
                                                 "is closed."));
-    QPalette palette = Label37->palette();
-    const QColor state_colour = armed ? QColor(Qt::red) : QColor(Qt::black);
-    const QColor greyed = QPalette().color(QPalette::Disabled, QPalette::WindowText);
-    palette.setColor(QPalette::WindowText, linked ? state_colour : greyed);
-    Label37->setPalette(palette);
+    const TextTone state_tone = armed ? TextTone::kAlarm : TextTone::kNormal;
+    SetTextTone(Label37, linked ? state_tone : TextTone::kGreyed);
     ARM1->setEnabled(!armed);
     DISARM1->setEnabled(armed);
 }

@@ -1,6 +1,8 @@
 #include "console/tform1.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QScreen>
@@ -20,6 +22,8 @@
 #include "console/telemetry_text.h"
 #include "console/widget_helpers.h"
 #include "link/message_types.h"
+#include "platform/display_theme.h"
+#include "platform/screen_fit.h"
 
 namespace sky::console {
 
@@ -75,6 +79,7 @@ void TForm1::Build(QWidget* gcs_link_group) {
     restore->addWidget(Button6);
     KeepPlaceWhenHidden(Button6);
     middle->addLayout(restore);
+    middle->addWidget(BuildDisplayChoice());
     middle->addWidget(compass);
     middle->addWidget(joystick);
     middle->addStretch();
@@ -99,6 +104,51 @@ void TForm1::Build(QWidget* gcs_link_group) {
         KeepPlaceWhenHidden(w);
     }
     setFixedSize(sizeHint());
+}
+
+QWidget* TForm1::BuildDisplayChoice() {
+    auto* box = new QWidget(this);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    display_theme = new QComboBox(box);
+    display_theme->setObjectName("display_theme");
+    for (const char* name : kDisplayThemeNames) display_theme->addItem(name);
+    display_theme->setToolTip(
+        "System: the desktop's colours. Dark: for night. Daylight: black on white with larger "
+        "values, for a screen in the sun.");
+    row->addWidget(new QLabel("Display", box));
+    row->addWidget(display_theme);
+    row->addStretch();
+    connect(display_theme, &QComboBox::activated, this,
+            [this](int index) { SetDisplayTheme(index); });
+    return box;
+}
+
+void TForm1::SetDisplayTheme(int index) {
+    const auto theme = static_cast<DisplayTheme>(std::clamp(index, 0, 2));
+    if (display_theme->currentIndex() != static_cast<int>(theme)) {
+        display_theme->setCurrentIndex(static_cast<int>(theme));
+    }
+    ApplyDisplayTheme(theme);
+    const bool daylight = theme == DisplayTheme::kDaylight;
+    QLabel* const attitude[] = {telemetry->Label1, telemetry->Label2, telemetry->Label3,
+                                telemetry->Label4};
+    QLabel* const others[] = {measurements->Label42,   measurements->Label43, measurements->Label48,
+                              measurements->Label49,   measurements->Label50, navigation->alt_asl,
+                              navigation->temp_c,      navigation->gps_spd,   navigation->air_spd,
+                              navigation->gpsfix,      navigation->numsats,   navigation->hdop,
+                              navigation->lat_l,       navigation->lon_l,     navigation->alt_g,
+                              navigation->flightmode_t};
+    auto set_font = [daylight](QLabel* value, bool bold) {
+        QFont font = QApplication::font(value);
+        font.setBold(bold || daylight);
+        if (daylight) font.setPointSizeF(font.pointSizeF() * 1.3);
+        value->setFont(font);
+    };
+    for (QLabel* value : attitude) set_font(value, true);
+    for (QLabel* value : others) set_font(value, false);
+    horizon_view_->update();
+    RefitWindow(this);
 }
 
 QWidget* TForm1::BuildLinkColumn(QWidget* gcs_link_group) {

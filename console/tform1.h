@@ -16,6 +16,7 @@
 #include "store/settings_access.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -79,6 +80,8 @@ public:
 
     void Timer1Timer();
     void Timer2Timer();
+    // "Display": 0 System, 1 Dark, 2 Daylight (larger, bold telemetry values).
+    void SetDisplayTheme(int index);
     void CheckBox5Click();  // Restore defaults?
     void Button6Click();    // RESTORE DEFAULTS
     void BitBtn3Click();    // OSD
@@ -103,6 +106,7 @@ public:
     QCheckBox* local_upd;
     QCheckBox* CheckBox5;
     QPushButton* Button6;
+    QComboBox* display_theme;
     QPushButton* MissionButton;
     QPushButton* Button16;  // Autopilot Config
     QPushButton* LedSequencerButton;
@@ -123,6 +127,7 @@ private:
     void ShowBoardGroups(bool shown);
     // linked: the port is open, so the arm state is the board's current one.
     void ShowArmState(bool linked);
+    QWidget* BuildDisplayChoice();
 
     TLink& link_;
     const BoardCodes& board_codes_;

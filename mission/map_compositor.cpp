@@ -123,6 +123,7 @@ void TMapCompositor::ComposeView(QImage& canvas, TPixel centre, int zoom,
     RunSideBySide(decoders_, static_cast<int>(work.size()),
                   [this, &work](int i) { UpdatePictures(work[i]); });
     QPainter p(&canvas);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, canvas.devicePixelRatio() != 1.0);
     p.fillRect(0, 0, map::kViewSize, map::kViewSize, Qt::black);
     for (const TViewTile& v : tiles) p.drawImage(v.at.x, v.at.y, pictures_[v.slot].composite);
     p.end();

@@ -40,6 +40,14 @@ QImage FallbackPin(const QColor& colour) {
     return pin;
 }
 
+QImage ReadMarker(const QString& path) {
+    std::string error;
+    const auto bytes = ReadRegularFile(path.toStdString(), kMaxMarkerBytes, &error);
+    QImage image;
+    if (bytes) image.loadFromData(bytes->data(), static_cast<int>(bytes->size()), "PNG");
+    return image;
+}
+
 }  // namespace
 
 TMapMarkers::TMapMarkers() {
@@ -51,22 +59,33 @@ QStringList TMapMarkers::Load(const QString& folder) {
     QStringList missing;
     for (int i = 0; i < kMarkerKinds; ++i) {
         const QString path = QDir(folder).filePath(QString::fromLatin1(kMarkerFiles[i].name));
-        std::string error;
-        const auto bytes = ReadRegularFile(path.toStdString(), kMaxMarkerBytes, &error);
-        QImage image;
-        if (bytes) image.loadFromData(bytes->data(), static_cast<int>(bytes->size()), "PNG");
+        // A picture with twice the pixels ("_home@2x.png") is taken when there
+        // is one: sharp at 200 %.
+        QString high = path;
+        high.insert(high.size() - 4, QStringLiteral("@2x"));
+        QImage image = ReadMarker(high);
+        if (!image.isNull()) {
+            image.setDevicePixelRatio(2.0);
+        } else {
+            image = ReadMarker(path);
+        }
         if (image.isNull()) {
             missing << path;
             images_[i] = FallbackPin(kMarkerFiles[i].fallback_colour);
         } else {
+            const qreal ratio = image.devicePixelRatio();
             images_[i] = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            images_[i].setDevicePixelRatio(ratio);
         }
     }
     return missing;
 }
 
 void DrawMarker(QPainter& p, const QImage& marker, TPixel at) {
-    p.drawImage(at.x - marker.width() / 2, at.y - marker.height(), marker);
+    // In logical pixels: a marker of twice the pixels covers the same place.
+    const QSize size = marker.deviceIndependentSize().toSize();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(at.x - size.width() / 2, at.y - size.height(), marker);
 }
 
 }  // namespace sky::console

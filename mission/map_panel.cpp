@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
 #include <algorithm>
 #include <array>
 
@@ -133,6 +134,15 @@ TMapScene TMapPanel::Scene() const {
 
 void TMapPanel::RedrawMap() {
     map_busy_ = true;
+    // The picture has the map area's device pixels, so that the path and the
+    // markers are drawn sharp at 150 % and 200 % (the tiles are enlarged).
+    const qreal ratio = Image1->devicePixelRatioF();
+    if (picture_.devicePixelRatio() != ratio) {
+        const int side = qCeil(map::kViewSize * ratio);
+        picture_ = QImage(side, side, QImage::Format_RGB32);
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::black);
+    }
     view_.ApplyDrag();
     Label9->setText(QString::fromStdString(view_.CentreText()));
     const bool load_map = CheckBox3->isChecked();

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/screen_fit.h"
+
 namespace sky::console {
 
 TOfflineAreaDialog::TOfflineAreaDialog(int zoom, bool has_path, Planner planner, QWidget* parent)
@@ -68,6 +70,7 @@ bool TOfflineAreaDialog::CanDownload() const {
 void TOfflineAreaDialog::Replan() {
     plan_ = planner_(area(), deepest());
     count_->setText(QString::fromStdString(AreaPlanText(plan_)));
+    if (isVisible()) GrowWindowToContents(this);  // a refusal is longer than a count
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(!plan_.Refused() && !plan_.tiles.empty());
 }
 

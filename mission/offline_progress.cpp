@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "mission/offline_plan.h"
+#include "platform/screen_fit.h"
 
 namespace sky::console {
 namespace {
@@ -95,6 +96,7 @@ void TOfflineProgress::Poll() {
     ended_ = true;
     timer_->stop();
     status_->setText(RunEndText(p, left_()));
+    GrowWindowToContents(this);  // the end text is longer than the progress lines
     cancel_->setText("Close");
     cancel_->setEnabled(true);
     emit RunEnded();

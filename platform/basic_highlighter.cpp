@@ -1,10 +1,14 @@
 #include "platform/basic_highlighter.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QTextCharFormat>
 #include <algorithm>
 #include <iterator>
 #include <string>
 #include <string_view>
+
+#include "platform/display_theme.h"
 
 namespace sky {
 namespace {
@@ -119,10 +123,22 @@ QColor BasicTokenColour(BasicToken kind) {
     return {};
 }
 
+namespace {
+
+// The token colours as designed on a light background; on a dark one (the
+// dark theme) they are lightened until they read.
+QColor ShownColour(const QColor& colour) {
+    const QColor base = QGuiApplication::palette().color(QPalette::Base);
+    const bool dark = ContrastRatio(base, Qt::white) > ContrastRatio(base, Qt::black);
+    return dark ? ReadableOn(colour, base) : colour;
+}
+
+}  // namespace
+
 void BasicHighlighter::highlightBlock(const QString& text) {
     for (const BasicSpan& span : BasicSpans(text)) {
         QTextCharFormat format;
-        format.setForeground(BasicTokenColour(span.kind));
+        format.setForeground(ShownColour(BasicTokenColour(span.kind)));
         if (span.kind == BasicToken::keyword) format.setFontWeight(QFont::Bold);
         if (span.kind == BasicToken::comment) format.setFontItalic(true);
         setFormat(static_cast<int>(span.start), static_cast<int>(span.length), format);

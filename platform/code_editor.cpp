@@ -31,6 +31,12 @@ CodeEditor::CodeEditor(QWidget* parent)
     setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 8);
 }
 
+void CodeEditor::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    // Another theme: the token colours follow the new background.
+    if (event->type() == QEvent::PaletteChange) highlighter_->rehighlight();
+}
+
 void CodeEditor::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&

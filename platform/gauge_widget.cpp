@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/display_theme.h"
+
 namespace sky {
 
 TGauge::TGauge(Kind kind, int min, int max, QWidget* parent)
@@ -26,7 +28,8 @@ QSize TGauge::sizeHint() const { return kind_ == Kind::Pie ? QSize(64, 64) : QSi
 void TGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QColor background = palette().color(QPalette::Base);
-    const QColor fill(0, 0, 0);
+    const QColor fill = palette().color(QPalette::WindowText);
+    const int line = ThemeLineWidth();
     p.fillRect(rect(), palette().color(QPalette::Window));
     if (kind_ == Kind::VerticalBar) {
         QRect frame = rect().adjusted(0, 0, -1, -1);
@@ -35,14 +38,15 @@ void TGauge::paintEvent(QPaintEvent*) {
         int filled = static_cast<int>(Fraction() * inner + 0.5);
         p.fillRect(QRect(frame.left() + 1, frame.bottom() - filled, frame.width() - 1, filled),
                    fill);
-        p.setPen(palette().color(QPalette::Mid));
-        p.drawRect(frame);
+        p.setPen(QPen(palette().color(QPalette::Mid), line, Qt::SolidLine, Qt::SquareCap,
+                      Qt::MiterJoin));
+        p.drawRect(frame.adjusted(line / 2, line / 2, -(line / 2), -(line / 2)));
         return;
     }
     p.setRenderHint(QPainter::Antialiasing);
     int side = std::min(width(), height()) - 2;
     QRectF circle((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    p.setPen(QPen(palette().color(QPalette::Mid), 1));
+    p.setPen(QPen(palette().color(QPalette::Mid), line));
     p.setBrush(background);
     p.drawEllipse(circle);
     // Qt angles run counter-clockwise from three o'clock in 1/16 degree.

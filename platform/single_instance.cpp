@@ -6,12 +6,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QSysInfo>
 #include <cerrno>
 #include <cstring>
 
 namespace sky {
 namespace {
+
+constexpr char kActivate[] = "activate\n";
+constexpr char kActivated[] = "ok\n";
 
 // A folder under the temp folder that only this user owns and can write:
 // temp folders are shared, and another user's lock or folder there must not
@@ -43,6 +48,7 @@ QString LockFolder(const QString& folder, QString* error) {
 
 SingleInstanceLock::SingleInstanceLock(const QString& name, const QString& folder)
     : path_(QDir(LockFolder(folder, &folder_error_)).filePath(name + QStringLiteral(".lock"))),
+      socket_path_(QDir(QFileInfo(path_).path()).filePath(name + QStringLiteral(".socket"))),
       lock_(std::make_unique<QLockFile>(path_)) {
     // Only a dead owner makes a lock stale, never its age.
     lock_->setStaleLockTime(0);
@@ -72,6 +78,54 @@ bool SingleInstanceLock::HolderIsAlive() const {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-void SingleInstanceLock::Release() { lock_->unlock(); }
+SingleInstanceLock::~SingleInstanceLock() = default;
+
+void SingleInstanceLock::Release() {
+    server_.reset();
+    lock_->unlock();
+}
+
+bool SingleInstanceLock::Listen(std::function<void()> activate) {
+    if (!lock_->isLocked()) return false;
+    activate_ = std::move(activate);
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // Whoever holds the lock owns the socket: one left by a crashed run goes.
+    QLocalServer::removeServer(socket_path_);
+    if (!server_->listen(socket_path_)) {
+        server_.reset();
+        return false;
+    }
+    QLocalServer* server = server_.get();
+    QObject::connect(server, &QLocalServer::newConnection, server, [this, server] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+                if (!socket->canReadLine()) return;
+                if (socket->readLine(64) != kActivate) {
+                    socket->disconnectFromServer();
+                    return;
+                }
+                if (activate_) activate_();
+                socket->write(kActivated);
+                socket->flush();
+                socket->disconnectFromServer();
+            });
+        }
+    });
+    return true;
+}
+
+bool SingleInstanceLock::ActivateRunning(int timeout_ms) {
+    QLocalSocket socket;
+    socket.connectToServer(socket_path_);
+    if (!socket.waitForConnected(timeout_ms)) return false;
+    socket.write(kActivate);
+    if (!socket.waitForBytesWritten(timeout_ms)) return false;
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(timeout_ms)) return false;
+    }
+    return socket.readLine(64) == kActivated;
+}
 
 }  // namespace sky

@@ -1,5 +1,6 @@
-// The ground station: one copy at a time, the main window shown, the rest
-// built around the Station.
+// The ground station: one copy at a time (a second start brings the running
+// copy's window to the front), the main window shown, the rest built around
+// the Station.
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -73,7 +74,10 @@ int RunStation(StationApplication& app) {
         case sky::SingleInstanceLock::Result::acquired:
             break;
         case sky::SingleInstanceLock::Result::running:
-            return 0;  // the running copy is the station
+            // The running copy is the station: its window comes to the front.
+            if (instance.ActivateRunning()) return 0;
+            ShowFailure(QStringLiteral("skyconsole is already running"));
+            return 1;
         case sky::SingleInstanceLock::Result::failed:
             ShowFailure(instance.Error());
             return 1;
@@ -92,6 +96,12 @@ int RunStation(StationApplication& app) {
     services.show_message = ShowMessage;
     sky::console::Station station(std::move(services));
     settings = &station.store();
+    QWidget& window = station.main_window();
+    instance.Listen([&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.raise();
+        window.activateWindow();
+    });
     station.Start();
     return app.exec();
 }

@@ -21,6 +21,7 @@
 #include "mission/mission_form.h"
 #include "mission/offline_menu.h"
 #include "platform/joystick_source.h"
+#include "platform/screen_fit.h"
 #include "platform/tile_downloader.h"
 #include "service/debug_windows.h"
 #include "service/led_window.h"
@@ -127,6 +128,7 @@ private:
     void Later(std::function<void()> step);
 
     StationServices services_;
+    ScreenFit screen_fit_;  // every window of the station fits its screen
     TLink link_;
     SettingsStore store_;
     TileCache tile_cache_;

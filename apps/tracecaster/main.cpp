@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/suite_version.h"
+#include "platform/screen_fit.h"
 #include "platform/suite_folders.h"
 #include "tracecaster/converter_window.h"
 #include "tracecaster/run_guarded.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         [&] {
             ConverterApplication app(argc, argv);
             QApplication::setApplicationName("Qlogs Converter");
+            sky::ScreenFit screen_fit;
             // A log named on the command line (a double click on a .qlog) is
             // the first choice; later choices use the open dialog.
             QString log = sky::AbsoluteFileArgument(app.arguments());

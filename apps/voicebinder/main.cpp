@@ -9,6 +9,7 @@
 
 #include "base/suite_version.h"
 #include "platform/audio_out.h"
+#include "platform/screen_fit.h"
 #include "platform/suite_folders.h"
 #include "voicebinder/gsm_codec.h"
 #include "voicebinder/qt_editor_dialogs.h"
@@ -32,6 +33,7 @@ private:
 int RunEditor(int argc, char** argv) {
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
+    sky::ScreenFit screen_fit;
     const QString pack = sky::AbsoluteFileArgument(app.arguments());
     sky::EnterSuiteFolders();
     // Without an audio output the editor still opens, edits and compiles

@@ -4,6 +4,7 @@
 
 #include <QSignalSpy>
 
+#include "platform/display_theme.h"
 #include "tests/console/gcs_link_fixture.h"
 
 namespace sky::console {
@@ -156,7 +157,8 @@ TEST_F(GcsLinkGroupTest, SilentBoardIsShownInRedUntilFramesArriveAndGoneOnDiscon
     group.LinkTick();
     EXPECT_TRUE(group.LinkSilence->isVisibleTo(&group));
     EXPECT_EQ(group.LinkSilence->text(), "No data from the board (3 s)");
-    EXPECT_TRUE(group.LinkSilence->styleSheet().contains("red"));
+    EXPECT_EQ(group.LinkSilence->palette().color(QPalette::WindowText),
+              ReadableOn(QColor(Qt::red), group.palette().color(QPalette::Window)));
 
     pty.BoardWrite(test::VersionFrame());
     ASSERT_TRUE(test::ProcessUntil([&] { return link.flags.version_ok; }));

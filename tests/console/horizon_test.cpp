@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QtMath>
 #include <numbers>
 
 #include "console/link_supervisor.h"
@@ -53,6 +54,41 @@ TEST(Horizon, CanvasShowsSkyAboveAndTurnsWithRoll) {
     EXPECT_EQ(horizon.instrument().size(), QSize(300, 300));
     EXPECT_EQ(horizon.instrument().pixel(120, 120), horizon.canvas().pixel(95, 95));
     EXPECT_NE(horizon.instrument().pixel(5, 5), horizon.canvas().pixel(0, 0));
+}
+
+// At 150 % and 200 % the instrument has the screen's device pixels and shows
+// the same picture as at 100 %.
+TEST(Horizon, ComposedInDevicePixels) {
+    THorizon plain;
+    ASSERT_TRUE(plain.Load(ImageFolder()).isEmpty());
+    plain.DrawAttitude(300, 150);
+    plain.Compose();
+    for (qreal ratio : {1.5, 2.0}) {
+        THorizon horizon;
+        ASSERT_TRUE(horizon.Load(ImageFolder()).isEmpty());
+        horizon.DrawAttitude(300, 150);
+        horizon.SetPixelRatio(ratio);  // drawn again for the last attitude
+        horizon.Compose();
+        const QImage& picture = horizon.instrument();
+        EXPECT_EQ(picture.devicePixelRatio(), ratio);
+        EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(300, 300));
+        EXPECT_EQ(picture.size(), QSize(qCeil(300 * ratio), qCeil(300 * ratio)));
+        EXPECT_EQ(horizon.canvas().size(), QSize(qCeil(250 * ratio), qCeil(250 * ratio)));
+        // Sky and ground agree except on the thin ladder marks, which
+        // fall a device pixel apart.
+        int compared = 0, agreed = 0;
+        for (int y = 60; y <= 240; y += 10) {
+            for (int x = 60; x <= 240; x += 10) {
+                const QRgb at1 = plain.instrument().pixel(x, y);
+                if (!IsSky(at1) && !IsGround(at1)) continue;
+                const QRgb at = picture.pixel(qFloor(x * ratio), qFloor(y * ratio));
+                ++compared;
+                if (IsSky(at) == IsSky(at1) && IsGround(at) == IsGround(at1)) ++agreed;
+            }
+        }
+        EXPECT_GT(compared, 200) << ratio;
+        EXPECT_GE(agreed * 100, compared * 95) << ratio << ": " << agreed << " of " << compared;
+    }
 }
 
 TEST_F(ConsoleTest, MissingImageIsNamedAndTheWindowCarriesOn) {

@@ -14,6 +14,7 @@
 #include "console/firmware_group.h"
 #include "console/telemetry_panel.h"
 #include "console_fixture.h"
+#include "platform/display_theme.h"
 #include "platform/gauge_widget.h"
 #include "tests/support/temp_folder.h"
 
@@ -134,7 +135,10 @@ TEST_F(ConsoleTest, ArmStateDecidesWhatIsOffered) {
     Receive(3, {1});
     form.Timer1Timer();
     EXPECT_EQ(Text("Label37"), "ARMED");
-    EXPECT_EQ(Find<QLabel>("Label37")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    // Red, made dark enough to read on the window.
+    const QColor red = ReadableOn(QColor(Qt::red), form.palette().color(QPalette::Window));
+    EXPECT_EQ(Find<QLabel>("Label37")->palette().color(QPalette::WindowText), red);
+    EXPECT_EQ(red.hue(), 0);
     EXPECT_FALSE(arm->isEnabled());
     EXPECT_TRUE(disarm->isEnabled());
     for (const char* group :
@@ -164,7 +168,7 @@ TEST_F(ConsoleTest, WithoutALinkTheArmStateIsTheLastHeardAndLocksNothing) {
     form.show();
     const QRect place(label->mapTo(&form, QPoint(0, 0)), label->size());
     const QSize window = form.size();
-    const QColor red(Qt::red);
+    const QColor red = ReadableOn(QColor(Qt::red), form.palette().color(QPalette::Window));
 
     Receive(3, {1});
     form.Timer1Timer();

@@ -8,8 +8,10 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "tests/mission/map_tiles_fixture.h"
@@ -437,6 +439,41 @@ TEST_F(MapPanelTest, MissingMarkerFilesAreNamedAndPlainPinsDrawn) {
     const TPixel at = *panel->view().ViewPoint({link.telemetry.home_lat, link.telemetry.home_lon});
     EXPECT_TRUE(Near(At(at.x, at.y - 10), Qt::white));
     EXPECT_TRUE(Near(At(at.x, at.y - 20), kNoData));
+}
+
+// A marker picture with twice the pixels ("_home@2x.png") is taken when
+// there is one and covers the same place, pixel for pixel at 200 %.
+TEST(MapMarkers, APictureWithTwiceThePixelsIsDrawnInDevicePixels) {
+    QTemporaryDir folder;
+    for (const char* name : {"/_home.png", "/_marker.png", "/_target.png", "/_vehicle.png"}) {
+        ASSERT_TRUE(QFile::copy(ImageFolder() + name, folder.path() + name));
+    }
+    const QImage home = QImage(ImageFolder() + "/_home.png").convertToFormat(QImage::Format_ARGB32);
+    const QImage sharp = home.scaled(home.size() * 2);
+    ASSERT_TRUE(sharp.save(folder.filePath("_home@2x.png")));
+    TMapMarkers markers;
+    EXPECT_TRUE(markers.Load(folder.path()).isEmpty());
+    EXPECT_EQ(markers[MarkerKind::kHome].devicePixelRatio(), 2.0);
+    EXPECT_EQ(markers[MarkerKind::kHome].deviceIndependentSize().toSize(), home.size());
+    EXPECT_EQ(markers[MarkerKind::kPoint].devicePixelRatio(), 1.0);
+
+    QImage canvas(200, 200, QImage::Format_ARGB32);
+    canvas.setDevicePixelRatio(2.0);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    DrawMarker(p, markers[MarkerKind::kHome], {50, 60});
+    p.end();
+    const int left = (50 - home.width() / 2) * 2, top = (60 - home.height()) * 2;
+    int opaque = 0;
+    for (int y = 0; y < sharp.height(); ++y) {
+        for (int x = 0; x < sharp.width(); ++x) {
+            if (qAlpha(sharp.pixel(x, y)) != 255) continue;
+            EXPECT_TRUE(Near(canvas.pixel(left + x, top + y), QColor(sharp.pixel(x, y))))
+                << x << "," << y;
+            ++opaque;
+        }
+    }
+    EXPECT_GT(opaque, 80);
 }
 
 }  // namespace

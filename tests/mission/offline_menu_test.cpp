@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QWidget>
 #include <thread>
@@ -160,7 +162,13 @@ TEST_F(OfflineMenuTest, AnAreaOverTheLimitIsRefused) {
                   "Choose a smaller area or fewer zoom levels.");
         d.SetDeepest(12);
         EXPECT_TRUE(d.CanDownload());
+        // Shown with the short count, the refusal is shown whole.
+        d.show();
+        QCoreApplication::processEvents();
         d.SetDeepest(14);
+        QCoreApplication::processEvents();
+        const auto* count = d.findChild<QLabel*>("offline_count");
+        EXPECT_GE(count->height(), count->heightForWidth(count->width()));
         return true;  // even if it were accepted, nothing is queued
     };
     offline->DownloadAreaClick();
@@ -197,6 +205,11 @@ TEST_F(OfflineMenuTest, CancelKeepsTheRestForResume) {
     EXPECT_EQ(offline->progress()->StatusText().toStdString(),
               "Stopped after 0 of 18 tiles (0.0 MB received). 18 tiles left: \"Resume offline "
               "download\" in the map menu picks them up.");
+    // The longer end text is shown whole: the window grows to it.
+    QCoreApplication::processEvents();
+    const auto* text = offline->progress()->findChild<QLabel*>("offline_progress_text");
+    ASSERT_TRUE(offline->progress()->isVisible());
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
     EXPECT_EQ(queue.Count(), 18);
     EXPECT_TRUE(offline->resume_action()->isVisible());
     EXPECT_EQ(offline->resume_action()->text(), "Resume offline download (18 tiles left)");

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include "platform/display_theme.h"
 
 namespace sky {
 namespace {
@@ -45,6 +48,20 @@ TEST(BasicHighlighter, ColoursTheDocument) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(formats[i].format.foreground().color(), expected[i]) << i;
     }
+}
+
+TEST(BasicHighlighter, ColoursReadOnTheDarkTheme) {
+    ApplyDisplayTheme(DisplayTheme::kDark);
+    QTextDocument document;
+    BasicHighlighter highlighter(&document);
+    document.setPlainText("10 PRINT \"A\" ' x");
+    highlighter.rehighlight();
+    const QColor base = QGuiApplication::palette().color(QPalette::Base);
+    for (const QTextLayout::FormatRange& range : document.firstBlock().layout()->formats()) {
+        EXPECT_GE(ContrastRatio(range.format.foreground().color(), base), kReadableContrast)
+            << range.start;
+    }
+    ApplyDisplayTheme(DisplayTheme::kSystem);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <future>
 
 namespace sky {
 namespace {
@@ -23,6 +26,49 @@ TEST(SingleInstanceLock, SecondHolderIsRefusedUntilTheFirstReleases) {
     EXPECT_EQ(second.Acquire(), Result::running);
     first.Release();
     EXPECT_EQ(second.Acquire(), Result::acquired);
+}
+
+// The second start asks from its own thread: the holder answers on this
+// thread's event loop, as the running program does on its own.
+bool ActivateFromAnotherThread(SingleInstanceLock& second) {
+    std::future<bool> answer =
+        std::async(std::launch::async, [&] { return second.ActivateRunning(); });
+    while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        QCoreApplication::processEvents();
+    }
+    return answer.get();
+}
+
+TEST(SingleInstanceLock, SecondStartBringsTheHolderForward) {
+    QTemporaryDir folder;
+    SingleInstanceLock first("skyconsoleexe", folder.path());
+    ASSERT_EQ(first.Acquire(), Result::acquired);
+    // A socket file left by a crashed run is no obstacle.
+    QFile stale(first.SocketPath());
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    int activations = 0;
+    ASSERT_TRUE(first.Listen([&] { ++activations; }));
+
+    SingleInstanceLock second("skyconsoleexe", folder.path());
+    ASSERT_EQ(second.Acquire(), Result::running);
+    EXPECT_TRUE(ActivateFromAnotherThread(second));
+    EXPECT_TRUE(ActivateFromAnotherThread(second));
+    EXPECT_EQ(activations, 2);
+
+    first.Release();  // the socket goes with the lock
+    EXPECT_FALSE(QFile::exists(first.SocketPath()));
+    EXPECT_FALSE(second.ActivateRunning());
+}
+
+TEST(SingleInstanceLock, AHolderThatDoesNotListenIsNotActivated) {
+    QTemporaryDir folder;
+    SingleInstanceLock first("skyconsoleexe", folder.path());
+    ASSERT_EQ(first.Acquire(), Result::acquired);
+    SingleInstanceLock second("skyconsoleexe", folder.path());
+    ASSERT_EQ(second.Acquire(), Result::running);
+    EXPECT_FALSE(second.Listen([] {}));  // only the holder listens
+    EXPECT_FALSE(ActivateFromAnotherThread(second));
 }
 
 TEST(SingleInstanceLock, LockOfAProgramThatDiedIsTakenOver) {
