@@ -90,6 +90,13 @@ void CalloutMonitor::Begin(int64_t now_ms) {
     altitude_said_m_.reset();
 }
 
+void CalloutMonitor::Reset() {
+    Begin(0);
+    source_open_ = false;
+    watching_ = false;
+    link_lost_ = false;
+}
+
 void CalloutMonitor::End(int64_t now_ms) {
     source_open_ = false;
     if (armed_) return;

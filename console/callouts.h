@@ -90,6 +90,8 @@ public:
     // Frames start coming from a new source (the port opened, a replay
     // began): every state is learned again from what arrives.
     void Begin(int64_t now_ms);
+    // Forgets every state, a lost link included, and listens to no source.
+    void Reset();
     // The source was closed on purpose. With the aircraft last heard armed
     // the silence watch goes on (it flies and nobody hears it); disarmed,
     // the link is simply done and nothing is said.
