@@ -61,9 +61,10 @@ void CalloutSpeaker::Tick() {
     const bool replay = replaying_ && replaying_();
     if (replay != in_replay_) {
         // A replay is a flight of its own: nothing heard live carries over
-        // into it, nor anything replayed into the live link after it.
+        // into it, nor any state replayed into the live link after it (the
+        // replay's last callouts are still spoken).
         in_replay_ = replay;
-        queue_.Clear();
+        if (replay) queue_.Clear();
         monitor_.Reset();
         if (replay ? speak_replay_ : connected_) monitor_.Begin(now);
     }

@@ -20,6 +20,8 @@
 #include "console/callouts_group.h"
 #include "console/measurements_group.h"
 #include "console/telemetry_panel.h"
+#include "link/capture_port.h"
+#include "link/message_types.h"
 #include "tests/skyconsole/sim_station.h"
 
 namespace sky::console {
@@ -170,6 +172,54 @@ TEST(StationCalloutsTest, WithoutASoundOutputTheStationRunsAndSaysCalloutsAreOff
     EXPECT_TRUE(test::ProcessUntil([&] { return station.link().telemetry.armed != 0; }));
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
     station.main_window().close();
+}
+
+// A flight log of 25 records (2.5 s): a mode heard, the board armed at
+// record 2, the mode changed to RETURN at record 5, the rest quiet.
+QString WriteFlightLog(const QTemporaryDir& folder) {
+    const auto navigation = [](uint8_t mode) {
+        return EncodeFrame(msg::kNavigation, {0, 0, 0, 0, 0, 100, 20, 0, 0, mode, 0});
+    };
+    std::vector<std::vector<uint8_t>> records(25);
+    records[0] = navigation(2);
+    records[1] = EncodeFrame(msg::kArmState, {0});
+    records[2] = EncodeFrame(msg::kArmState, {1});
+    records[5] = navigation(5);
+    QByteArray bytes;
+    for (const auto& payload : records) {
+        bytes.append(char(0x55));
+        bytes.append(char(payload.size() >> 8));
+        bytes.append(char(payload.size() & 0xFF));
+        bytes.append(reinterpret_cast<const char*>(payload.data()), qsizetype(payload.size()));
+    }
+    const QString path = folder.filePath("log_1.qlog");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    return path;
+}
+
+TEST(StationCalloutsTest, AReplaySpeaksOnlyWhenSpeakDuringReplayIsTicked) {
+    for (const bool speak : {false, true}) {
+        QTemporaryDir folder;
+        const QString log = WriteFlightLog(folder);
+        ASSERT_FALSE(log.isEmpty());
+        Station station(SimStationServices(folder));
+        QStringList said;
+        QObject::connect(&station.speaker(), &CalloutSpeaker::Speaking, &station,
+                         [&](const QString& text) { said.append(text); });
+        station.Start();
+        station.main_window().callouts->speak_replay->setChecked(speak);
+        LogRecorder& recorder = station.recorder();
+        recorder.Open(log.toStdString());
+        recorder.Play();
+        ASSERT_TRUE(recorder.Playing());
+        ASSERT_TRUE(test::ProcessUntil([&] { return !recorder.Playing(); }));
+        EXPECT_EQ(station.link().telemetry.flight_mode, 5);  // the replay went through
+        ProcessFor(1500);                                    // the last callout may follow
+        const QStringList expected = speak ? QStringList{"Armed", "Mode: return"} : QStringList{};
+        EXPECT_EQ(said, expected) << "speak during replay " << speak;
+        station.main_window().close();
+    }
 }
 
 }  // namespace
