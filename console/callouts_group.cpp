@@ -48,12 +48,12 @@ CalloutsGroup::CalloutsGroup(QWidget* parent) : QGroupBox("Callouts", parent) {
     callout_volume->setRange(0, 100);
     callout_volume->setValue(defaults.volume);
     callout_volume->setToolTip("Volume");
-    grid->addWidget(callout_volume, 0, 1);
+    grid->addWidget(callout_volume, 0, 1, 1, 2);
 
     for (size_t k = 0; k < kCalloutKinds; ++k) {
         kind_boxes[k] = Named(new QCheckBox(kKindControls[k].caption, this), kKindControls[k].name);
         kind_boxes[k]->setChecked(defaults.kinds[k]);
-        grid->addWidget(kind_boxes[k], 1 + int(k) / 2, int(k) % 2);
+        grid->addWidget(kind_boxes[k], 1 + int(k) / 3, int(k) % 3);
     }
 
     auto* battery = new QHBoxLayout;
@@ -67,7 +67,7 @@ CalloutsGroup::CalloutsGroup(QWidget* parent) : QGroupBox("Callouts", parent) {
     battery->addWidget(cell_volts);
     battery_cells = Named(new ElidedLabel(this), "battery_cells");
     battery->addWidget(battery_cells, 1);
-    grid->addLayout(battery, 5, 0, 1, 2);
+    grid->addLayout(battery, 4, 0, 1, 3);
     ShowCells(0, 0);
 
     auto* altitude = new QHBoxLayout;
@@ -78,12 +78,11 @@ CalloutsGroup::CalloutsGroup(QWidget* parent) : QGroupBox("Callouts", parent) {
     altitude_step->setValue(defaults.altitude_step_m);
     altitude->addWidget(altitude_step);
     altitude->addStretch();
-    grid->addLayout(altitude, 6, 0, 1, 2);
-
     speak_replay = Named(new QCheckBox("Speak during replay", this), "speak_replay");
-    grid->addWidget(speak_replay, 7, 0, 1, 2);
+    altitude->addWidget(speak_replay);
+    grid->addLayout(altitude, 5, 0, 1, 3);
     callout_status = Named(new ElidedLabel(this), "callout_status");
-    grid->addWidget(callout_status, 8, 0, 1, 2);
+    grid->addWidget(callout_status, 6, 0, 1, 3);
 
     auto changed = [this] {
         if (changed_) changed_();
@@ -133,7 +132,7 @@ void CalloutsGroup::SaveSettings(SettingsAccess& s) {
 
 void CalloutsGroup::ShowCells(int cells, float threshold_volts) {
     battery_cells->setText(
-        cells == 0 ? QString("cells: from the first voltage")
+        cells == 0 ? QString("cells not known yet")
                    : QString("%1 cells: %2 V").arg(cells).arg(double(threshold_volts), 0, 'f', 1));
 }
 
