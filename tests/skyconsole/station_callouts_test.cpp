@@ -51,8 +51,9 @@ void ProcessFor(int ms) {
 }
 
 // Stretches of sound in signed 16-bit mono samples at `rate`: 10 ms windows
-// with a peak above `floor`, apart when at least `gap_ms` of quiet lies between.
-int SoundStretches(const QByteArray& raw, int rate, int floor = 1000, int gap_ms = 300) {
+// with a peak above `floor`, apart when at least `gap_ms` of quiet lies between
+// (longer than the pauses inside one phrase, such as after "Mode:").
+int SoundStretches(const QByteArray& raw, int rate, int floor = 1000, int gap_ms = 500) {
     const auto* samples = reinterpret_cast<const int16_t*>(raw.constData());
     const qsizetype count = raw.size() / 2;
     const int window = rate / 100;
