@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QSlider>
 
+#include "console/callouts_group.h"
 #include "console/flightgear_group.h"
 #include "console/joystick_group.h"
 #include "console/measurements_group.h"
@@ -62,6 +63,7 @@ void TForm1::LoadSettings(SettingsAccess& s) {
     const int32_t width = s.LoadInt("Editor width", kEditorWidth);
     const int32_t height = s.LoadInt("Editor height", kEditorHeight);
     codepad->resize(width, height);
+    callouts->LoadSettings(s);
     LoadIndex(s, "Display", 0, display_theme);
     SetDisplayTheme(display_theme->currentIndex());
 }
@@ -87,6 +89,7 @@ void TForm1::SaveSettings(SettingsAccess& s) {
     QWidget* codepad = windows_->Get(StationWindow::Codepad);
     s.SaveInt("Editor width", codepad->width());
     s.SaveInt("Editor height", codepad->height());
+    callouts->SaveSettings(s);
     s.SaveInt("Display", display_theme->currentIndex());
 }
 

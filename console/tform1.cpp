@@ -11,6 +11,7 @@
 
 #include "console/board_commands.h"
 #include "console/board_config_group.h"
+#include "console/callouts_group.h"
 #include "console/compass_group.h"
 #include "console/dialogs.h"
 #include "console/firmware_group.h"
@@ -64,6 +65,7 @@ void TForm1::Build(QWidget* gcs_link_group) {
     measurements = new MeasurementsGroup(link_, this);
     joystick = new JoystickGroup(link_, this);
     flightgear = new FlightGearGroup(link_, dialogs_, this);
+    callouts = new CalloutsGroup(this);
     flightgear->SetAttitudeChanged([this] { OnTelemetry(msg::kAttitude); });
 
     CheckBox5 = MakeCheckBox(this, "CheckBox5", "Restore defaults?");
@@ -82,6 +84,7 @@ void TForm1::Build(QWidget* gcs_link_group) {
     middle->addWidget(BuildDisplayChoice());
     middle->addWidget(compass);
     middle->addWidget(joystick);
+    middle->addWidget(callouts);
     middle->addStretch();
 
     auto* right = new QVBoxLayout;

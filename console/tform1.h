@@ -24,6 +24,7 @@ class QTimer;
 namespace sky::console {
 
 class BoardConfigGroup;
+class CalloutsGroup;
 class CompassGroup;
 class Dialogs;
 class FirmwareGroup;
@@ -99,6 +100,7 @@ public:
     JoystickGroup* joystick;
     FlightGearGroup* flightgear;
     FirmwareGroup* firmware;
+    CalloutsGroup* callouts;
     QWidget* GroupBox2;    // GCS Link
     QLabel* Label9;        // board version
     QLabel* Label18;       // firmware update status

@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QLocale>
 #include <QTimer>
+#include <chrono>
 
 #include "console/board_config_group.h"
+#include "console/callouts_group.h"
 #include "console/firmware_group.h"
 #include "console/flightgear_group.h"
 #include "console/joystick_group.h"
@@ -20,6 +22,11 @@ namespace {
 // A downloaded image lands here first; it replaces the local copy only once
 // it is complete and checked.
 std::string FirmwareDownloadPath(const std::string& image) { return image + ".download"; }
+
+int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -45,6 +52,7 @@ Station::Station(StationServices services, QObject* parent)
         gcs_link_.supervisor().TenthTick();  // sets TickFlag
         paced_.Step(link_.flags.TickFlag);
         upload_check_.TenthTick();  // and the transfer's
+        speaker_->Tick();
     };
     hooks.map_home_loaded = [this] { mission_->OpenOnHome(); };
     form1_ = std::make_unique<TForm1>(link_, board_codes_, link_group_, std::move(hooks));
@@ -112,6 +120,7 @@ Station::Station(StationServices services, QObject* parent)
     connect(link_group_, &GcsLinkGroup::ConnectionChanged, form1_.get(),
             [this](bool connected) { form1_->ConnectionChanged(connected); });
     connect(link_group_, &GcsLinkGroup::PortListChanged, this, &Station::RefreshNmeaPorts);
+    BuildCallouts();
     form1_->installEventFilter(this);
     link_.SetEvents(this);
 }
@@ -175,6 +184,12 @@ void Station::FormShow() {
     form1_->LoadSettings(store_);
     form1_->firmware->LoadServer(store_);
     recorder_.SetLogNumber(form1_->logfile_num);
+    CalloutsGroup& callouts = *form1_->callouts;
+    speaker_->SetSettings(callouts.Settings(), callouts.SpeakDuringReplay());
+    QString why_off;
+    if (!speaker_->Start(&why_off)) {
+        callouts.ShowStatus(QStringLiteral("No sound output (%1): callouts are off.").arg(why_off));
+    }
     form1_->StartTimers();
 }
 
@@ -221,6 +236,25 @@ void Station::BringConfigurationForward() {
     config_->activateWindow();
 }
 
+// Spoken callouts follow the live link, or a replay when the group says so.
+void Station::BuildCallouts() {
+    speaker_ = std::make_unique<CalloutSpeaker>(
+        link_, services_.now_ms ? services_.now_ms : CalloutSpeaker::Clock(SteadyMs));
+    speaker_->SetReplaySource([this] { return recorder_.Playing(); });
+    CalloutsGroup* group = form1_->callouts;
+    group->SetChanged(
+        [this, group] { speaker_->SetSettings(group->Settings(), group->SpeakDuringReplay()); });
+    connect(link_group_, &GcsLinkGroup::ConnectionChanged, speaker_.get(),
+            [this](bool connected) { speaker_->ConnectionChanged(connected); });
+    connect(speaker_.get(), &CalloutSpeaker::Speaking, group,
+            [group](const QString& text) { group->ShowStatus(QStringLiteral("Said: ") + text); });
+    connect(speaker_.get(), &CalloutSpeaker::Unavailable, group, [group](const QString& why) {
+        group->ShowStatus(QStringLiteral("No speech (%1): callouts are off.").arg(why));
+    });
+    connect(speaker_.get(), &CalloutSpeaker::CellsGuessed, group,
+            [group](int cells, float threshold) { group->ShowCells(cells, threshold); });
+}
+
 void Station::RefreshNmeaPorts(const QStringList& ports) {
     QStringList serial = ports;
     serial.removeAll(kSimPortName);  // the simulated board is no NMEA receiver
@@ -229,6 +263,7 @@ void Station::RefreshNmeaPorts(const QStringList& ports) {
 
 void Station::OnTelemetry(uint8_t type) {
     form1_->OnTelemetry(type);
+    speaker_->OnTelemetry(type);
     if (type == msg::kGps) mission_->OnGpsMessage();
 }
 

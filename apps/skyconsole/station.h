@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/tform3.h"
+#include "console/callout_speaker.h"
 #include "console/firmware_group.h"
 #include "console/gcs_link.h"
 #include "console/gcs_link_group.h"
@@ -54,6 +55,8 @@ struct StationServices {
     uint16_t sim_rx_port = simbridge::kFlightDataPort;
     uint16_t sim_tx_port = simbridge::kReplyPort;
     JoystickSource* joysticks = nullptr;  // null: no joystick driver
+    // The callouts' clock in milliseconds (a steady clock unless a test steps it).
+    CalloutSpeaker::Clock now_ms;
 };
 
 class Station : public QObject, private LinkEvents, private FlashTransferEvents {
@@ -90,6 +93,7 @@ public:
     TForm10& terminal() { return *terminal_; }
     TForm12& codepad() { return *codepad_; }
     PackagesTab& packages() { return *packages_; }
+    CalloutSpeaker& speaker() { return *speaker_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,6 +129,7 @@ private:
     void BringConfigurationForward();
 
     void RefreshNmeaPorts(const QStringList& ports);
+    void BuildCallouts();
     void Later(std::function<void()> step);
 
     StationServices services_;
@@ -156,6 +161,7 @@ private:
     // Declared after the windows: it is destroyed first, so a transfer that
     // still runs ends before the view slots it marks go away.
     TileDownloader downloader_;
+    std::unique_ptr<CalloutSpeaker> speaker_;
     bool shown_ = false;
     bool closed_ = false;
 };

@@ -19,7 +19,11 @@ const std::vector<std::string> kLoadOrder = {
     "VOLTrate",      "Exponent",     "Joystick number",  "Update rate",  "Roll reverse",
     "Pitch reverse", "Yaw reverse",  "Throttle reverse", "Roll trim",    "Pitch trim",
     "Yaw trim",      "FG_PATH",      "Logfile_num",      "Map_home_lat", "Map_home_lon",
-    "Editor width",  "Editor height", "Display"};
+    "Editor width",  "Editor height",
+    // The spoken callouts.
+    "Callouts", "Callout volume", "Callout link", "Callout arm", "Callout mode",
+    "Callout battery", "Callout GPS", "Callout waypoint", "Callout altitude",
+    "Callout cell volts", "Callout altitude step", "Speak during replay", "Display"};
 
 TEST_F(ConsoleTest, FirstStartUsesDefaultsInOrderAndSavesEveryIntegerKey) {
     form.LoadSettings(settings);
@@ -36,9 +40,11 @@ TEST_F(ConsoleTest, FirstStartUsesDefaultsInOrderAndSavesEveryIntegerKey) {
 
     MemorySettings fresh;
     form.SaveSettings(fresh);
-    EXPECT_EQ(fresh.ints.size(), 20u);
+    EXPECT_EQ(fresh.ints.size(), 31u);
     for (const std::string& key : kLoadOrder) {
-        if (key == "FG_PATH" || key.rfind("Map_home", 0) == 0) continue;
+        if (key == "FG_PATH" || key.rfind("Map_home", 0) == 0 || key == "Callout cell volts") {
+            continue;
+        }
         EXPECT_EQ(fresh.ints.count(key), 1u) << key;
     }
     EXPECT_EQ(fresh.ints["Editor width"], 528);

@@ -19,7 +19,7 @@ deb=$(find "$work/package" -maxdepth 1 -name '*.deb')
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libqt6widgets6 libqt6serialport6 libsqlite3-0 libgsm1 libsdl2; do
+for library in libqt6widgets6 libqt6serialport6 libsqlite3-0 libgsm1 libsdl2 libespeak-ng1; do
   [[ $depends == *"$library"* ]] || fail "no dependency on $library"
 done
 
