@@ -2,19 +2,21 @@
 
 #include <SDL.h>
 
+#include "platform/sdl_subsystem.h"
+
 namespace sky {
 
 AudioOut::~AudioOut() { Close(); }
 
-bool AudioOut::Open(std::string* error) {
+bool AudioOut::Open(std::string* error, AudioFormat format) {
     if (IsOpen()) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!StartSdlSubsystem(SDL_INIT_AUDIO)) {
         if (error) *error = SDL_GetError();
         return false;
     }
     SDL_AudioSpec want{};
-    want.freq = 8000;
-    want.format = AUDIO_U8;
+    want.freq = format.rate;
+    want.format = format.signed16 ? AUDIO_S16SYS : AUDIO_U8;
     want.channels = 1;
     want.samples = 512;
     want.callback = nullptr;  // queue mode
@@ -41,6 +43,11 @@ bool AudioOut::Play(std::span<const uint8_t> samples) {
     SDL_ClearQueuedAudio(device_);
     if (samples.empty()) return true;
     return SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size())) == 0;
+}
+
+bool AudioOut::Play(std::span<const int16_t> samples) {
+    return Play(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(samples.data()),
+                                         samples.size_bytes()));
 }
 
 bool AudioOut::Finished() const { return !IsOpen() || SDL_GetQueuedAudioSize(device_) == 0; }

@@ -1,5 +1,7 @@
 #include "platform/sdl_joysticks.h"
 
+#include "platform/sdl_subsystem.h"
+
 namespace sky {
 namespace {
 
@@ -18,9 +20,7 @@ SdlJoysticks::~SdlJoysticks() {
 bool SdlJoysticks::Update() {
     if (failed_) return false;
     if (!started_) {
-        // The station has its own ways to end; SDL must not take over Ctrl+C.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+        if (!StartSdlSubsystem(SDL_INIT_JOYSTICK)) {
             failed_ = true;
             error_ = SDL_GetError();
             return false;
