@@ -5,9 +5,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "console/widget_helpers.h"
 #include "link/message_types.h"
 #include "platform/track_bar.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "base/file_io.h"
-#include "console/widget_helpers.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

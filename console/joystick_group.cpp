@@ -5,8 +5,8 @@
 #include <QTimer>
 
 #include "console/joystick_calibration.h"
-#include "console/widget_helpers.h"
 #include "platform/gauge_widget.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/board_codes.h"
 #include "boardsim/osd_picture.h"
-#include "link/board_codes.h"
 #include "link/message_types.h"
 #include "tests/boardsim/station.h"
 #include "tests/support/temp_folder.h"
