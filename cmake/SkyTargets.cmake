@@ -54,6 +54,7 @@ function(sky_test name)
   _sky_parse(A ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE SKY_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ENVIRONMENT "TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
@@ -67,6 +68,7 @@ function(sky_qt_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${A_LIBS} sky_qt_test_main Qt6::Widgets Qt6::Test GTest::gtest
     GTest::gmock)
+  target_compile_definitions(${name} PRIVATE SKY_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   # A window test that hangs (a modal box nobody closes) fails instead of
   # holding up the run.

@@ -13,6 +13,7 @@
 
 #include "tests/mission/map_tiles_fixture.h"
 #include "tests/support/memory_settings.h"
+#include "tests/support/source_dir.h"
 
 namespace sky::console {
 namespace {
@@ -50,7 +51,7 @@ bool Near(QRgb pixel, const QColor& colour, int tolerance = 0) {
            std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
-QString ImageFolder() { return QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img"; }
+QString ImageFolder() { return QString::fromStdString((test::SourceDir() / "img").string()); }
 
 class MapPanelTest : public ::testing::Test {
 protected:
