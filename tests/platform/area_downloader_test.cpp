@@ -364,7 +364,9 @@ TEST(ParseRetryAfter, SecondsOnly) {
     for (const auto& [text, seconds] : cases) {
         const auto parsed = ParseRetryAfter(text);
         ASSERT_EQ(parsed.has_value(), seconds.has_value()) << '"' << text << '"';
-        if (parsed) EXPECT_EQ(parsed->count(), *seconds) << '"' << text << '"';
+        if (parsed) {
+            EXPECT_EQ(parsed->count(), *seconds) << '"' << text << '"';
+        }
     }
 }
 
