@@ -24,7 +24,9 @@ namespace {
 
 const QByteArray kExample = "$FD,0.1,0,0,10,-5,90,55.0,73.0,120,0,0,1.5\n";
 
-QString RedistFolder() { return QString::fromStdString((test::SourceDir() / "redist").string()); }
+QString RedistFolder() {
+    return QString::fromStdString((sky::test::SourceDir() / "redist").string());
+}
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);

@@ -36,7 +36,7 @@ fs::path MakeDataFolder(const fs::path& at) {
     return at;
 }
 
-fs::path RedistFolder() { return test::SourceDir() / "redist"; }
+fs::path RedistFolder() { return sky::test::SourceDir() / "redist"; }
 
 TEST(FlightGearFolder, RecognisedByWhatItHolds) {
     test::TempFolder temp;

@@ -11,7 +11,7 @@
 namespace sky::console {
 namespace {
 
-QString ImageFolder() { return QString::fromStdString((test::SourceDir() / "img").string()); }
+QString ImageFolder() { return QString::fromStdString((sky::test::SourceDir() / "img").string()); }
 
 TEST(Horizon, RollTurnsByWholeDegrees) {
     const std::pair<int16_t, int> cases[] = {{455, 45}, {-5, 0}, {9, 0}, {-455, -45}, {1800, 180}};

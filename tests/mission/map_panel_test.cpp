@@ -51,7 +51,7 @@ bool Near(QRgb pixel, const QColor& colour, int tolerance = 0) {
            std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
-QString ImageFolder() { return QString::fromStdString((test::SourceDir() / "img").string()); }
+QString ImageFolder() { return QString::fromStdString((sky::test::SourceDir() / "img").string()); }
 
 class MapPanelTest : public ::testing::Test {
 protected:

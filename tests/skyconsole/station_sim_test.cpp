@@ -63,7 +63,7 @@ protected:
         services.store_path = folder.filePath("tq_data").toStdString();
         services.log_folder = folder.path().toStdString();
         services.firmware_file = folder.filePath("6a2d7f48.bin").toStdString();
-        services.image_folder = QString::fromStdString((test::SourceDir() / "img").string());
+        services.image_folder = QString::fromStdString((sky::test::SourceDir() / "img").string());
         services.sim_rx_port = 0;  // any free port: tests run side by side
         station = std::make_unique<Station>(std::move(services));
         station->Start();

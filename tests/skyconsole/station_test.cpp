@@ -35,7 +35,7 @@ protected:
         services.list_ports = [] { return QStringList{"SIM"}; };
         services.show_message = [this](const QString& text) { messages.append(text); };
         services.store_path = store_path;
-        services.image_folder = QString::fromStdString((test::SourceDir() / "img").string());
+        services.image_folder = QString::fromStdString((sky::test::SourceDir() / "img").string());
         services.sim_rx_port = 0;  // any free port: tests run side by side
         return services;
     }
@@ -234,7 +234,7 @@ TEST_F(StationTest, ReadOnlySettingsFileStillShowsTheStoredValues) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::others_read);
     fs::permissions(files.path(), fs::perms::all);
     // The instrument images and map markers where the unprivileged run can read them.
-    const fs::path source = test::SourceDir();
+    const fs::path source = sky::test::SourceDir();
     fs::create_directory(files.path() / "img");
     for (const char* image : {"AH_top.bmp", "AH_bottom.bmp", "_home.png", "_marker.png",
                               "_target.png", "_vehicle.png"}) {

@@ -47,7 +47,7 @@ protected:
         services.store_path = folder.filePath("tq_data").toStdString();
         services.sim_rx_port = 0;  // any free port: tests run side by side
         services.log_folder = folder.path().toStdString();
-        services.image_folder = QString::fromStdString((test::SourceDir() / "img").string());
+        services.image_folder = QString::fromStdString((sky::test::SourceDir() / "img").string());
         station = std::make_unique<Station>(std::move(services));
         station->Start();
     }
