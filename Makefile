@@ -16,8 +16,12 @@ all: build
 deps:
 	@scripts/install-deps
 
+# `make test` and CI builds treat warnings as errors (SKY_WERROR); `make run`
+# does not, so a new compiler's warning never keeps a user from flying.
+WERROR   := $(if $(or $(filter test sanitize fuzz-build fuzz-smoke fuzz,$(MAKECMDGOALS)),$(filter true,$(CI))),ON,OFF)
+
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKY_WERROR=$(WERROR)
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -49,7 +53,8 @@ test: build
 	$(MAKE) --no-print-directory fuzz-smoke
 
 sanitize: deps
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DSKY_CORE_ONLY=ON -DSKY_SANITIZE=ON -DSKY_BENCH=OFF
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DSKY_CORE_ONLY=ON -DSKY_SANITIZE=ON -DSKY_BENCH=OFF \
+	  -DSKY_WERROR=ON
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
@@ -58,7 +63,8 @@ bench: build
 	  echo "== $$b"; (cd $(BUILD)/bench && ./$$(basename $$b)) || exit 1; done
 
 fuzz-build: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKY_CORE_ONLY=ON -DSKY_FUZZ=ON -DSKY_BENCH=OFF
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKY_CORE_ONLY=ON -DSKY_FUZZ=ON -DSKY_BENCH=OFF \
+	  -DSKY_WERROR=ON
 	cmake --build $(FUZZ) -j $(JOBS)
 
 # Each fuzz target on 2000 generated inputs: a short check that it builds and runs clean.

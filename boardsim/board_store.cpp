@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "link/board_codes.h"
+#include "base/board_codes.h"
 #include "link/message_types.h"
 
 namespace sky::sim {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "link/board_codes.h"
+#include "base/board_codes.h"
 #include "link/message_types.h"
 
 namespace sky::sim {

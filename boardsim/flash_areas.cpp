@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "base/board_codes.h"
 #include "base/file_io.h"
-#include "link/board_codes.h"
 #include "link/message_types.h"
 
 namespace sky::sim {

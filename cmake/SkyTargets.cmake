@@ -9,6 +9,39 @@
 #   sky_bench(name SOURCES ... LIBS ...)          Google Benchmark executable (make bench)
 #   sky_fuzz(name SOURCES ... LIBS ...)           libFuzzer target (make fuzz)
 
+# Precompiled headers (SKY_PCH, CMakeLists.txt): each kind of target reuses
+# the header of one provider whose compile flags it shares (REUSE_FROM needs
+# the same flags): window libraries and programs, window tests, core tests.
+set(SKY_QT_PCH_HEADERS <QApplication> <QCheckBox> <QComboBox> <QDir> <QFileDialog> <QGridLayout>
+    <QGroupBox> <QHBoxLayout> <QImage> <QLabel> <QLineEdit> <QMessageBox> <QPainter>
+    <QPushButton> <QString> <QStringList> <QTimer> <QVBoxLayout> <QWidget>)
+set(SKY_GTEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h>)
+
+# Reuses the precompiled header of `provider` in target `name`, making the
+# provider (an empty library with the given libraries) on first use.
+function(_sky_pch name provider)
+  if(NOT SKY_PCH)
+    return()
+  endif()
+  if(NOT TARGET ${provider})
+    set(empty ${CMAKE_BINARY_DIR}/pch/${provider}.cpp)
+    file(WRITE ${empty} "")
+    add_library(${provider} STATIC ${empty})
+    target_link_libraries(${provider} PRIVATE ${ARGN})
+    set(headers)
+    if(ARGN MATCHES "Qt6::")
+      list(APPEND headers ${SKY_QT_PCH_HEADERS})
+    endif()
+    if(ARGN MATCHES "GTest::")
+      list(APPEND headers ${SKY_GTEST_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${provider} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${provider})
+  # A header that does not fit the flags would be skipped in silence.
+  target_compile_options(${name} PRIVATE -Winvalid-pch)
+endfunction()
+
 function(_sky_parse prefix)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   set(${prefix}_SOURCES ${ARG_SOURCES} PARENT_SCOPE)
@@ -29,6 +62,7 @@ function(sky_qt_library name)
   add_library(${name} STATIC ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PUBLIC ${A_LIBS} Qt6::Widgets)
+  _sky_pch(${name} sky_pch_qt Qt6::Widgets)
 endfunction()
 
 function(sky_qt_app name)
@@ -39,6 +73,7 @@ function(sky_qt_app name)
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${A_LIBS} Qt6::Widgets)
+  _sky_pch(${name} sky_pch_qt Qt6::Widgets)
 endfunction()
 
 function(sky_install_program name)
@@ -54,6 +89,8 @@ function(sky_test name)
   _sky_parse(A ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE SKY_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  _sky_pch(${name} sky_pch_test GTest::gtest GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ENVIRONMENT "TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
@@ -67,6 +104,8 @@ function(sky_qt_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${A_LIBS} sky_qt_test_main Qt6::Widgets Qt6::Test GTest::gtest
     GTest::gmock)
+  target_compile_definitions(${name} PRIVATE SKY_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  _sky_pch(${name} sky_pch_qt_test Qt6::Widgets GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name})
   # A window test that hangs (a modal box nobody closes) fails instead of
   # holding up the run.

@@ -15,9 +15,9 @@
 
 #include "config/airframe_file.h"
 #include "config/airframe_presets.h"
-#include "console/widget_helpers.h"
 #include "link/message_types.h"
 #include "platform/save_dialog.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "base/decimal_text.h"
-#include "console/widget_helpers.h"
 #include "link/message_types.h"
 #include "platform/display_theme.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

@@ -10,8 +10,8 @@
 #include "base/decimal_text.h"
 #include "config/general_config.h"
 #include "config/sensor_commands.h"
-#include "console/widget_helpers.h"
 #include "link/message_types.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "base/decimal_text.h"
-#include "console/widget_helpers.h"
 #include "platform/track_bar.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

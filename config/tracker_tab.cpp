@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "console/widget_helpers.h"
 #include "link/message_types.h"
 #include "platform/track_bar.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

@@ -8,8 +8,8 @@
 #include "base/decimal_text.h"
 #include "console/board_commands.h"
 #include "console/dialogs.h"
-#include "console/widget_helpers.h"
 #include "link/message_types.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

@@ -4,8 +4,8 @@
 #include <QPlainTextEdit>
 
 #include "console/board_commands.h"
-#include "console/widget_helpers.h"
 #include "link/message_types.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 

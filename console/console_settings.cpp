@@ -11,8 +11,8 @@
 #include "console/navigation_group.h"
 #include "console/telemetry_panel.h"
 #include "console/tform1.h"
-#include "console/widget_helpers.h"
 #include "mission/map_home_setting.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

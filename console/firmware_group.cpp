@@ -12,8 +12,8 @@
 #include <system_error>
 
 #include "base/file_io.h"
-#include "console/widget_helpers.h"
 #include "platform/elided_label.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "console/dialogs.h"
 #include "console/flightgear_setup.h"
-#include "console/widget_helpers.h"
 #include "platform/udp_socket.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "console/widget_helpers.h"
 #include "platform/centre_on_parent.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "console/joystick_calibration.h"
-#include "console/widget_helpers.h"
 #include "platform/gauge_widget.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 namespace {

@@ -8,10 +8,11 @@
 #include <QVBoxLayout>
 
 #include "console/board_commands.h"
+#include "console/rate_selector.h"
 #include "console/telemetry_text.h"
-#include "console/widget_helpers.h"
 #include "link/message_types.h"
 #include "platform/display_theme.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 

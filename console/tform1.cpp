@@ -21,10 +21,10 @@
 #include "console/navigation_group.h"
 #include "console/telemetry_panel.h"
 #include "console/telemetry_text.h"
-#include "console/widget_helpers.h"
 #include "link/message_types.h"
 #include "platform/display_theme.h"
 #include "platform/screen_fit.h"
+#include "platform/widget_helpers.h"
 
 namespace sky::console {
 

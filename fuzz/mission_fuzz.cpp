@@ -11,6 +11,10 @@
 #include "mission/mission_transfer.h"
 #include "mission/mission_walk.h"
 
+// A few thousand steps reach every kind of line and loop; the product's
+// million-step limit would spend most of the fuzzing time in endless loops.
+constexpr uint32_t kWalkSteps = 4096;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> bytes(data, size);
     sky::console::TMissionFileContents contents = sky::console::DecodeMissionFile(bytes);
@@ -19,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t text_size = 0;
     for (size_t i = 0; i < list.count; ++i)
         text_size += sky::console::MissionLineText(i, list.items[i]).size();
-    sky::console::TMissionPath path = sky::console::ExpandPath(list.Lines(), {55.0, 73.0});
-    sky::console::CheckAltitude(list.Lines());
+    sky::console::TMissionPath path =
+        sky::console::ExpandPath(list.Lines(), {55.0, 73.0}, kWalkSteps);
+    sky::console::CheckAltitude(list.Lines(), kWalkSteps);
     if (path.points.size() > sky::console::mission::kMaxLines || text_size == 0) __builtin_trap();
 
     sky::CapturePort port;

@@ -15,9 +15,14 @@
 
 namespace {
 
-// One folder for the whole run, removed when the fuzzer exits.
+// One folder for the whole run, removed when the fuzzer exits. It is in
+// memory when the system has a memory file system: on a disk, the recorder's
+// flushes (fdatasync) and the new log file of every input cost milliseconds
+// each and kept the fuzzer to a few hundred inputs a second.
 const std::filesystem::path& Folder() {
-    static const sky::test::TempFolder folder;
+    static const sky::test::TempFolder folder(std::filesystem::is_directory("/dev/shm")
+                                                  ? std::filesystem::path("/dev/shm")
+                                                  : std::filesystem::temp_directory_path());
     return folder.path();
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/board_codes.h"
+#include "base/board_codes.h"
 #include "link/packet_builder.h"
 
 namespace sky {

@@ -35,11 +35,11 @@ private:
 
 // Calls visit for every line flown; returns false when the step limit stopped it.
 template <typename Counter, typename Visit>
-bool WalkMission(std::span<const TMissionItem> lines, Visit&& visit) {
+bool WalkMission(std::span<const TMissionItem> lines, uint32_t max_steps, Visit&& visit) {
     RepeatState<Counter> repeat;
     size_t i = 0;
     for (uint32_t steps = 0; i < lines.size(); ++steps) {
-        if (steps >= kMaxWalkSteps) return false;
+        if (steps >= max_steps) return false;
         const TMissionItem& m = lines[i];
         visit(m);
         i = m.command == kRepeat ? repeat.Next(i, m) : i + 1;
@@ -76,7 +76,7 @@ TLatLon NormalisePoint(TLatLon p) {
     return p;
 }
 
-TMissionPath ExpandPath(std::span<const TMissionItem> lines, TLatLon home) {
+TMissionPath ExpandPath(std::span<const TMissionItem> lines, TLatLon home, uint32_t max_steps) {
     TMissionPath path;
     TLatLon current = home, previous = home;
     auto add_point = [&](TLatLon p) {
@@ -84,7 +84,7 @@ TMissionPath ExpandPath(std::span<const TMissionItem> lines, TLatLon home) {
         ++path.point_count;
         if (path.points.size() < kMaxLines) path.points.push_back(p);
     };
-    bool finished = WalkMission<int16_t>(lines, [&](const TMissionItem& m) {
+    bool finished = WalkMission<int16_t>(lines, max_steps, [&](const TMissionItem& m) {
         switch (m.command) {
             case kGotoNavpoint:
             case kLandAt:
@@ -114,10 +114,10 @@ TMissionPath ExpandPath(std::span<const TMissionItem> lines, TLatLon home) {
     return path;
 }
 
-TAltitudeCheck CheckAltitude(std::span<const TMissionItem> lines) {
+TAltitudeCheck CheckAltitude(std::span<const TMissionItem> lines, uint32_t max_steps) {
     TAltitudeCheck check;
     int64_t altitude = 0;
-    bool finished = WalkMission<uint8_t>(lines, [&](const TMissionItem& m) {
+    bool finished = WalkMission<uint8_t>(lines, max_steps, [&](const TMissionItem& m) {
         switch (m.command) {
             case kGotoNavpoint:
             case kGotoBaseBearing:

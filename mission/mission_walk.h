@@ -3,7 +3,8 @@
 // the path with its points and distance, and the low-altitude check.
 //
 // Two repeat lines can re-arm each other and walk forever, so every walk
-// stops after kMaxWalkSteps lines and says so.
+// stops after max_steps lines (kMaxWalkSteps unless the caller needs a
+// quicker answer) and says so.
 
 #include <cstdint>
 #include <span>
@@ -30,7 +31,8 @@ struct TMissionPath {
 };
 
 // The path points and distance of the mission lines, starting at home.
-TMissionPath ExpandPath(std::span<const TMissionItem> lines, TLatLon home);
+TMissionPath ExpandPath(std::span<const TMissionItem> lines, TLatLon home,
+                        uint32_t max_steps = mission::kMaxWalkSteps);
 
 // Brings the latitude into -84.999..84.999 and the longitude into
 // -179.999..179.999 (whole turns of 360 first, then clamped).
@@ -42,6 +44,7 @@ struct TAltitudeCheck {
 };
 
 // The altitude profile from 0 m: absolute lines set it, relative ones add.
-TAltitudeCheck CheckAltitude(std::span<const TMissionItem> lines);
+TAltitudeCheck CheckAltitude(std::span<const TMissionItem> lines,
+                             uint32_t max_steps = mission::kMaxWalkSteps);
 
 }  // namespace sky::console

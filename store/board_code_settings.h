@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "link/board_codes.h"
+#include "base/board_codes.h"
 #include "store/settings_access.h"
 
 namespace sky {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <set>
 
-#include "link/board_codes.h"
+#include "base/board_codes.h"
 #include "link/message_types.h"
 #include "tests/boardsim/station.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/board_codes.h"
 #include "boardsim/osd_picture.h"
-#include "link/board_codes.h"
 #include "link/message_types.h"
 #include "tests/boardsim/station.h"
 #include "tests/support/file_size_limit.h"

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <functional>
 
+#include "base/board_codes.h"
 #include "console/board_config_group.h"
 #include "console_fixture.h"
-#include "link/board_codes.h"
 
 namespace sky::console {
 namespace {

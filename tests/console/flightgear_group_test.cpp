@@ -17,13 +17,16 @@
 #include "link/message_types.h"
 #include "platform/udp_socket.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/source_dir.h"
 
 namespace sky::console {
 namespace {
 
 const QByteArray kExample = "$FD,0.1,0,0,10,-5,90,55.0,73.0,120,0,0,1.5\n";
 
-QString RedistFolder() { return qEnvironmentVariable("TEST_SOURCE_DIR") + "/redist"; }
+QString RedistFolder() {
+    return QString::fromStdString((sky::test::SourceDir() / "redist").string());
+}
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);

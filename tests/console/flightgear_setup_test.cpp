@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/without_root.h"
 
@@ -35,7 +36,7 @@ fs::path MakeDataFolder(const fs::path& at) {
     return at;
 }
 
-fs::path RedistFolder() { return fs::path(std::getenv("TEST_SOURCE_DIR")) / "redist"; }
+fs::path RedistFolder() { return sky::test::SourceDir() / "redist"; }
 
 TEST(FlightGearFolder, RecognisedByWhatItHolds) {
     test::TempFolder temp;

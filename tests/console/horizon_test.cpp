@@ -7,11 +7,12 @@
 
 #include "console/link_supervisor.h"
 #include "console_fixture.h"
+#include "tests/support/source_dir.h"
 
 namespace sky::console {
 namespace {
 
-QString ImageFolder() { return QDir(qEnvironmentVariable("TEST_SOURCE_DIR")).filePath("img"); }
+QString ImageFolder() { return QString::fromStdString((sky::test::SourceDir() / "img").string()); }
 
 TEST(Horizon, RollTurnsByWholeDegrees) {
     const std::pair<int16_t, int> cases[] = {{455, 45}, {-5, 0}, {9, 0}, {-455, -45}, {1800, 180}};

@@ -18,6 +18,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/source_dir.h"
 
 namespace sky::console {
 namespace {
@@ -55,7 +56,7 @@ bool Near(QRgb pixel, const QColor& colour, int tolerance = 0) {
            std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
-QString ImageFolder() { return QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img"; }
+QString ImageFolder() { return QString::fromStdString((sky::test::SourceDir() / "img").string()); }
 
 class MapPanelTest : public ::testing::Test {
 protected:

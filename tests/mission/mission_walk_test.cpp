@@ -90,6 +90,26 @@ TEST(MissionPath, ReArmingRepeatsStopAtTheStepLimit) {
     EXPECT_TRUE(CheckAltitude(lines).step_limit_reached);
 }
 
+TEST(MissionPath, ACallerMayLimitTheWalkToFewerSteps) {
+    // Four lines, the end marker included, are four steps.
+    const Lines straight = {Goto(55.0, 73.0), Goto(55.001, 73.0), Goto(55.002, 73.0), EndMarker()};
+    struct Case {
+        uint32_t max_steps;
+        bool stopped;
+    };
+    for (const Case& c : {Case{4, false}, Case{3, true}, Case{0, true}}) {
+        EXPECT_EQ(ExpandPath(straight, kHome, c.max_steps).step_limit_reached, c.stopped)
+            << c.max_steps;
+        EXPECT_EQ(CheckAltitude(straight, c.max_steps).step_limit_reached, c.stopped)
+            << c.max_steps;
+    }
+    const Lines endless = {Goto(55.0, 73.0), Repeat(0, 2), Goto(55.001, 73.0), Repeat(1, 2),
+                           EndMarker()};
+    const TMissionPath path = ExpandPath(endless, kHome, 1000);
+    EXPECT_TRUE(path.step_limit_reached);
+    EXPECT_LE(path.point_count, 1000u);
+}
+
 TEST(MissionPath, PointsAreNormalised) {
     struct Case {
         TLatLon in, out;

@@ -12,6 +12,7 @@
 #include "boardsim/sim_port.h"
 #include "platform/port_discovery.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/source_dir.h"
 
 namespace sky::console {
 
@@ -28,7 +29,7 @@ inline StationServices SimStationServices(
     services.store_path = folder.filePath("tq_data").toStdString();
     services.sim_rx_port = 0;  // any free port: tests run side by side
     services.log_folder = folder.path().toStdString();
-    services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
+    services.image_folder = QString::fromStdString((sky::test::SourceDir() / "img").string());
     return services;
 }
 

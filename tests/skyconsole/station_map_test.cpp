@@ -19,6 +19,7 @@
 #include "mission/view_slots.h"
 #include "tests/support/http_server.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/source_dir.h"
 
 namespace sky::console {
 namespace {
@@ -88,7 +89,7 @@ protected:
         services.store_path = path;
         services.sim_rx_port = 0;  // any free port: tests run side by side
         services.log_folder = folder.path().toStdString();
-        services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
+        services.image_folder = QString::fromStdString((sky::test::SourceDir() / "img").string());
         station = std::make_unique<Station>(std::move(services));
         station->Start();
         map().timer().stop();  // ticks are driven by hand

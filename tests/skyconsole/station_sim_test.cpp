@@ -31,6 +31,7 @@
 #include "tests/console/gcs_link_fixture.h"
 #include "tests/mission/mission_form_driver.h"
 #include "tests/support/http_server.h"
+#include "tests/support/source_dir.h"
 #include "tracecaster/convert_log.h"
 
 namespace sky::console {
@@ -62,7 +63,7 @@ protected:
         services.store_path = folder.filePath("tq_data").toStdString();
         services.log_folder = folder.path().toStdString();
         services.firmware_file = folder.filePath("6a2d7f48.bin").toStdString();
-        services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
+        services.image_folder = QString::fromStdString((sky::test::SourceDir() / "img").string());
         services.sim_rx_port = 0;  // any free port: tests run side by side
         station = std::make_unique<Station>(std::move(services));
         station->Start();

@@ -20,6 +20,7 @@
 #include "console/joystick_group.h"
 #include "platform/udp_socket.h"
 #include "tests/console/gcs_link_fixture.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/without_root.h"
 
@@ -34,7 +35,7 @@ protected:
         services.list_ports = [] { return QStringList{"SIM"}; };
         services.show_message = [this](const QString& text) { messages.append(text); };
         services.store_path = store_path;
-        services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
+        services.image_folder = QString::fromStdString((sky::test::SourceDir() / "img").string());
         services.sim_rx_port = 0;  // any free port: tests run side by side
         return services;
     }
@@ -233,17 +234,17 @@ TEST_F(StationTest, ReadOnlySettingsFileStillShowsTheStoredValues) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::others_read);
     fs::permissions(files.path(), fs::perms::all);
     // The instrument images and map markers where the unprivileged run can read them.
-    const QByteArray source = qgetenv("TEST_SOURCE_DIR");
+    const fs::path source = sky::test::SourceDir();
     fs::create_directory(files.path() / "img");
     for (const char* image : {"AH_top.bmp", "AH_bottom.bmp", "_home.png", "_marker.png",
                               "_target.png", "_vehicle.png"}) {
-        fs::copy_file(fs::path(source.toStdString()) / "img" / image, files.path() / "img" / image);
+        fs::copy_file(source / "img" / image, files.path() / "img" / image);
     }
     const std::string before = FileBytes(path);
     qputenv("SKY_READ_ONLY_STORE", QByteArray::fromStdString(path));
     qputenv("TEST_SOURCE_DIR", QByteArray::fromStdString(files.path().string()));
     EXPECT_EQ(test::RunTestWithoutRoot("StationTest.DISABLED_ReadOnlyStoreAsAnOrdinaryUser"), 0);
-    qputenv("TEST_SOURCE_DIR", source);
+    qputenv("TEST_SOURCE_DIR", QByteArray::fromStdString(source.string()));
     qunsetenv("SKY_READ_ONLY_STORE");
     fs::permissions(files.path(), fs::perms::owner_all);
     EXPECT_EQ(FileBytes(path), before);  // closing saved nothing into it

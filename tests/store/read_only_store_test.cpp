@@ -39,7 +39,9 @@ std::set<std::string> Names(const fs::path& folder) {
 int64_t CountRows(sqlite3* db, const char* table) {
     sqlite3_stmt* st = nullptr;
     int64_t rows = -1;
-    const std::string sql = std::string("SELECT count(*) FROM ") + table;
+    // Appended, not std::string(...) + table: GCC 12 reports a false -Warray-bounds there.
+    std::string sql = "SELECT count(*) FROM ";
+    sql += table;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW) {
         rows = sqlite3_column_int64(st, 0);

@@ -9,8 +9,10 @@ namespace sky::test {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "skytest-XXXXXX").string();
+    // under: the folder to make it in, the system temp folder by default.
+    explicit TempFolder(
+        const std::filesystem::path& under = std::filesystem::temp_directory_path()) {
+        std::string pattern = (under / "skytest-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
     }
     ~TempFolder() {

@@ -22,6 +22,7 @@
 #include "platform/port_discovery.h"
 #include "terminal/line_numbers_dialog.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/source_dir.h"
 #include "tests/voicebinder/voice_fixture.h"
 
 namespace sky::console {
@@ -49,7 +50,7 @@ protected:
         services.store_path = folder.filePath("tq_data").toStdString();
         services.sim_rx_port = 0;  // any free port: tests run side by side
         services.log_folder = folder.path().toStdString();
-        services.image_folder = QString::fromUtf8(qgetenv("TEST_SOURCE_DIR")) + "/img";
+        services.image_folder = QString::fromStdString((sky::test::SourceDir() / "img").string());
         station = std::make_unique<Station>(std::move(services));
         station->Start();
     }

@@ -1,7 +1,9 @@
 #pragma once
 // The three codes the board checks before a destructive command. They must
 // match the board in use; the station keeps them as settings whose defaults
-// are these values, and the simulated board checks the same defaults.
+// are these values, and the simulated board checks the same defaults. They
+// live in base/ because the link (flash transfer) and the settings store both
+// need them, and neither of those includes the other.
 
 #include <cstdint>
 

@@ -1,8 +1,6 @@
-#include "console/widget_helpers.h"
+#include "platform/widget_helpers.h"
 
-#include "console/board_commands.h"
-
-namespace sky::console {
+namespace sky {
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -39,12 +37,6 @@ QStringList ItemList(const std::vector<std::string>& items) {
     return list;
 }
 
-QComboBox* MakeRateSelector(QWidget* parent, const char* name) {
-    QStringList items;
-    for (const char* item : kRateItems) items << item;
-    return MakeComboBox(parent, name, items, "Updates per second");
-}
-
 void SelectIndex(QComboBox* box, int index) {
     box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
 }
@@ -70,4 +62,4 @@ int AddCaptionedLabels(QGridLayout* grid, QWidget* parent,
     return (i + columns - 1) / columns;
 }
 
-}  // namespace sky::console
+}  // namespace sky

@@ -1,6 +1,6 @@
 #pragma once
-// Small builders for the main window's controls: each control gets its
-// component name as objectName, its caption and its hint in one call.
+// Small builders for the windows' controls: each control gets its component
+// name as objectName, its caption and its hint in one call.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace sky::console {
+namespace sky {
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text);
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
@@ -22,8 +22,6 @@ QComboBox* MakeComboBox(QWidget* parent, const char* name, const QStringList& it
                         const QString& hint = {});
 // The items of a selector as a core lists them.
 QStringList ItemList(const std::vector<std::string>& items);
-// A rate selector: items "off", "1", "2", "5", "10", hint "Updates per second".
-QComboBox* MakeRateSelector(QWidget* parent, const char* name);
 
 // A value label with its caption beside it.
 struct CaptionedLabel {
@@ -46,4 +44,4 @@ void SelectIndex(QComboBox* box, int index);
 // group appears or disappears.
 void KeepPlaceWhenHidden(QWidget* widget);
 
-}  // namespace sky::console
+}  // namespace sky
