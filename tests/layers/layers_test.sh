@@ -22,6 +22,7 @@ programs='console|mission|config|service|terminal|flightlog|voicebinder|tracecas
 forbid base "(link|store|platform|$programs)/" "base/ is below every other folder"
 forbid link "(store|platform|$programs)/" "link/ includes only base/"
 forbid store "(link|platform|$programs)/" "store/ includes only base/"
+forbid platform "($programs)/" "platform/ serves the program folders and includes none of them"
 for folder in mission config service terminal flightlog voicebinder tracecaster boardsim tools apps; do
     forbid "$folder" "console/widget_helpers\.h" "shared widget helpers are platform/widget_helpers.h"
 done
