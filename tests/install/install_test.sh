@@ -20,7 +20,8 @@ stage=$work/stage prefix=$work/stage/usr
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 
 echo "== programs"
-for program in skyconsole voicebinder tracecaster tracecaster-cli voicebinder-cli boardsim skyconsole-cli; do
+for program in skyconsole voicebinder tracecaster tracecaster-cli tracecaster-plot voicebinder-cli boardsim \
+  skyconsole-cli; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing"
 done
 
@@ -104,5 +105,9 @@ run_as_user "$prefix/bin/tracecaster-cli" --att --rci --rco --nav --gps --raw --
   fail "tracecaster-cli failed"
 cmp "$work/out/flight.csv" "$fixtures/flight.all.csv" || fail "tracecaster-cli table differs"
 cmp "$work/out/flight.kml" "$fixtures/flight.kml" || fail "tracecaster-cli track differs"
+# Plots are drawn by tracecaster-plot, which tracecaster-cli finds beside itself.
+run_as_user "$prefix/bin/tracecaster-cli" --plot alt --png "$work/out/alt.png" "$fixtures/flight.qlog" \
+  >/dev/null || fail "tracecaster-cli --plot failed"
+[ -s "$work/out/alt.png" ] || fail "tracecaster-cli --plot wrote no picture"
 run_as_user "$prefix/bin/voicebinder-cli" --help >/dev/null || fail "voicebinder-cli --help failed"
 echo "install test passed"
