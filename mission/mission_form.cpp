@@ -17,6 +17,7 @@
 #include "mission/mission_text.h"
 #include "mission/mission_walk.h"
 #include "mission/named_widgets.h"
+#include "platform/elided_label.h"
 
 namespace sky::console {
 namespace {
@@ -111,10 +112,9 @@ void TForm2::BuildMissionPart() {
     Button9 = NamedButton("Read", "Button9", "Read the mission data from the board");
     Label4 = Named(new QLabel("0"), "Label4");
     Label8 = Named(new QLabel("Total points:"), "Label8");
-    TransferStatus = Named(new QLabel, "TransferStatus");
-    // A long outcome is cut at the window's edge (the tooltip has it whole)
-    // rather than widening the window.
-    TransferStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long outcome is cut short with "…" (the tooltip has it whole) rather
+    // than widening the window.
+    TransferStatus = Named(new ElidedLabel, "TransferStatus");
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
@@ -257,7 +257,6 @@ void TForm2::Button8Click() {
     TAltitudeCheck check = CheckAltitude(list_.Lines());
     if (list_.count != 0 && check.warning && !dialogs_.confirm_low_altitude()) return;
     TransferStatus->clear();
-    TransferStatus->setToolTip({});
     transfer_.StartWrite(list_.Lines());
     ShowTransferButtons();
     ReportTransfer();
@@ -265,7 +264,6 @@ void TForm2::Button8Click() {
 
 void TForm2::Button9Click() {
     TransferStatus->clear();
-    TransferStatus->setToolTip({});
     transfer_.StartRead(list_);
     ShowTransferButtons();
 }
@@ -293,7 +291,6 @@ void TForm2::ReportTransfer() {
     ShowTransferButtons();
     const QString text = QString::fromStdString(TransferOutcomeText(*outcome));
     TransferStatus->setText(text);
-    TransferStatus->setToolTip(text);
     if (outcome->ok()) return;
     // A box is a nested event loop: never inside the receive path, which an
     // answer of the write's check may have come through.

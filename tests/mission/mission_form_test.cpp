@@ -16,6 +16,7 @@
 
 #include "boardsim/sim_port.h"
 #include "link/capture_port.h"
+#include "platform/elided_label.h"
 #include "platform/serial_port.h"
 #include "scripted_board.h"
 #include "tests/mission/map_tiles_fixture.h"
@@ -437,6 +438,12 @@ TEST_F(MissionFormSimTest, SilentBoardNamesTheLineAndFreesTheButtons) {
         "Line 3 did not reach the board (after 3 tries): the board's mission differs from yours";
     EXPECT_EQ(errors, QStringList{failed});
     EXPECT_EQ(Find<QLabel>("TransferStatus")->text(), failed);
+    // Too long for the window: shown cut short with "…", never silently clipped.
+    form->show();
+    auto* status = dynamic_cast<ElidedLabel*>(Find<QLabel>("TransferStatus"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(status->IsElided());
+    EXPECT_TRUE(status->ShownText().endsWith(QChar(0x2026))) << status->ShownText().toStdString();
     EXPECT_TRUE(Find<QPushButton>("Button8")->isEnabled());
     EXPECT_EQ(Find<QPushButton>("Button8")->text(), "Write");
     // The status stays through later ticks, until the next transfer.
