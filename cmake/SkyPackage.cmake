@@ -8,10 +8,10 @@ set(CPACK_PACKAGE_VENDOR "Talvane Q")
 # The same maintainer signs packaging/changelog.
 set(CPACK_PACKAGE_CONTACT "Skystation developers <dev@skystation.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ground control station suite for the Talvane Q autopilot")
-# Debian shows each line as it is: at most 80 columns.
+# The extended description under the summary; Debian shows each line as it
+# is: at most 80 columns.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "ground control station suite for the Talvane Q autopilot
-skyconsole, the ground station: live telemetry, commands, board
+  "skyconsole, the ground station: live telemetry, commands, board
 configuration, missions on a map, flight logs, joystick control and the
 FlightGear simulation bridge; voicebinder, the voice pack editor; and
 tracecaster, the flight log converter.
