@@ -11,12 +11,21 @@ namespace sky {
 
 inline constexpr const char* kSuiteVersion = SKY_SUITE_VERSION;
 
-// For the window programs, before any window system is needed: prints
-// "<program> <version>" and answers true when the one argument is --version.
-inline bool PrintVersionIfAsked(int argc, char** argv, const char* program) {
-    if (argc != 2 || std::strcmp(argv[1], "--version") != 0) return false;
-    std::printf("%s %s\n", program, kSuiteVersion);
-    return true;
+// For the window programs, before any window system is needed (so that
+// help2man and a shell without a display get an answer): when the one
+// argument is --version, prints "<program> <version>"; when it is --help,
+// prints usage. Answers true when it printed.
+inline bool PrintInfoIfAsked(int argc, char** argv, const char* program, const char* usage) {
+    if (argc != 2) return false;
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", program, kSuiteVersion);
+        return true;
+    }
+    if (std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace sky

@@ -23,6 +23,7 @@ bool GcsLink::Connect(const QString& device, QString* error) {
     port->Purge();
     connect(port.get(), &LinkPort::RxChar, this, &GcsLink::ReceiveWaiting);
     connect(port.get(), &LinkPort::Failed, this, &GcsLink::OnPortFailed);
+    connect(port.get(), &LinkPort::Advice, this, &GcsLink::LinkAdvice);
     port_ = std::move(port);
     link_.builder.SetPort(port_.get());
     link_.flags.version_ok = false;

@@ -51,6 +51,8 @@ public:
 signals:
     // The open port failed (device unplugged); the link is now disconnected.
     void LinkLost(const QString& message);
+    // The port stays open, but the user should know (ModemManager probing it).
+    void LinkAdvice(const QString& message);
 
 private:
     void OnPortFailed(const QString& message);

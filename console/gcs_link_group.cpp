@@ -32,6 +32,11 @@ GcsLinkGroup::GcsLinkGroup(GcsLink& link, PortLister list_ports, MessageSink sho
     connect(Button1, &QPushButton::clicked, this, &GcsLinkGroup::Button1Click);
     connect(Button22, &QPushButton::clicked, this, &GcsLinkGroup::Button22Click);
     connect(&link_, &GcsLink::LinkLost, this, &GcsLinkGroup::OnLinkLost);
+    // Queued: the advice comes from inside a read, and a message box there
+    // would take further reads into its own event loop.
+    connect(
+        &link_, &GcsLink::LinkAdvice, this,
+        [this](const QString& message) { show_message_(message); }, Qt::QueuedConnection);
 }
 
 void GcsLinkGroup::BuildLayout() {

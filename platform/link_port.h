@@ -32,6 +32,9 @@ signals:
     void RxChar();
     // The device failed while open (unplugged, read error); the port is closed.
     void Failed(const QString& message);
+    // Something the user should know about the port, which stays open
+    // (another program writing to the board).
+    void Advice(const QString& message);
 };
 
 }  // namespace sky

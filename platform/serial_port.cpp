@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include "platform/modem_manager.h"
+
 namespace sky {
 
 namespace {
@@ -56,7 +58,14 @@ bool SerialPort::Open(QString* error) {
         if (error != nullptr) {
             *error = QStringLiteral("Cannot open port %1: %2").arg(device_, port_.errorString());
             if (port_.error() == QSerialPort::PermissionError) {
-                *error += QLatin1Char('\n') + SerialPermissionAdvice(DevicePath(device_));
+                // Qt reports a port another program holds (EBUSY) as a
+                // permission error too; the group would not help there.
+                const QString path = DevicePath(device_);
+                const std::string busy =
+                    BusyPortAdvice(QFile::encodeName(path).toStdString(),
+                                   OpenErrno(QFile::encodeName(path).toStdString()));
+                *error += QLatin1Char('\n') + (busy.empty() ? SerialPermissionAdvice(path)
+                                                            : QString::fromStdString(busy));
             }
         }
         return false;
@@ -66,6 +75,7 @@ bool SerialPort::Open(QString* error) {
     port_.setDataTerminalReady(line_.dtr);
     port_.setRequestToSend(false);
     port_.clearError();
+    probe_watch_ = ModemProbeWatch();
     return true;
 }
 
@@ -82,7 +92,12 @@ int64_t SerialPort::BytesAvailable() const { return port_.bytesAvailable(); }
 int64_t SerialPort::Read(uint8_t* out, int64_t max) {
     if (!port_.isOpen()) return 0;
     const qint64 n = port_.read(reinterpret_cast<char*>(out), max);
-    return n > 0 ? n : 0;
+    if (n <= 0) return 0;
+    if (probe_watch_.Feed(std::span<const uint8_t>(out, static_cast<size_t>(n)))) {
+        emit Advice(QString::fromStdString(
+            ModemProbeAdvice(QFile::encodeName(DevicePath(device_)).toStdString())));
+    }
+    return n;
 }
 
 int64_t SerialPort::BytesToWrite() const { return port_.bytesToWrite(); }

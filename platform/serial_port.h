@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "platform/link_port.h"
+#include "platform/modem_manager.h"
 
 namespace sky {
 
@@ -49,6 +50,7 @@ private:
     QString device_;
     SerialLineSettings line_;
     QSerialPort port_;
+    ModemProbeWatch probe_watch_;
 };
 
 }  // namespace sky

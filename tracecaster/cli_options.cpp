@@ -40,11 +40,12 @@ bool ParseSize(std::string_view text, int& width, int& height) {
 }  // namespace
 
 const std::string_view kCliUsage =
-    "usage: tracecaster-cli [--att] [--rci] [--rco] [--nav] [--gps] [--raw] [--pow] [--dbg]\n"
-    "                       [--kml] [--log] [--rate 10|5|2|1|1/2|1/5|1/10] [--out BASE]\n"
-    "                       [--salvage] LOG\n"
-    "       tracecaster-cli --plot COLUMNS --png FILE [--size WxH] [--salvage] LOG\n"
-    "       tracecaster-cli --help | --version\n"
+    "Usage: tracecaster-cli [OPTION]... LOG\n"
+    "  or:  tracecaster-cli --plot COLUMNS --png FILE [--size WxH] [--salvage] LOG\n"
+    "  or:  tracecaster-cli --help | --version\n"
+    "OPTION is a column group (--att, --rci, --rco, --nav, --gps, --raw, --pow,\n"
+    "--dbg), --kml, --log, --rate 10|5|2|1|1/2|1/5|1/10, --out BASE or --salvage.\n"
+    "\n"
     "Converts the flight log LOG into BASE.csv, with --kml also BASE.kml (the flight\n"
     "path) and with --log BASE.log (the board's terminal text). BASE is the log's\n"
     "file name, in the current folder, unless --out gives it. Without a group option\n"

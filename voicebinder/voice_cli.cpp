@@ -14,20 +14,20 @@ namespace sky::voice {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: voicebinder-cli compile LIST OUT [--name NAME] [--header]\n"
-    "       voicebinder-cli info PACK\n"
-    "       voicebinder-cli --help | --version\n";
+    "Usage: voicebinder-cli compile LIST OUT [--name NAME] [--header]\n"
+    "  or:  voicebinder-cli info PACK\n"
+    "  or:  voicebinder-cli --help | --version\n";
 
 constexpr const char* kHelp =
     "\n"
-    "compile  encodes the recordings named in LIST (\"Path\", then one WAV path per\n"
-    "         slot) into the voicepack OUT and writes OUT.list beside it; --header\n"
-    "         also writes NAME.h there. NAME (at most 16 characters) is stored in\n"
-    "         the pack; it is Project1 unless given.\n"
-    "         A recording that is too small or not 8 kHz 8-bit mono PCM is skipped\n"
-    "         with a line saying so; a list that names no recording is refused.\n"
-    "info     prints the name and slot table of PACK and names every defect;\n"
-    "         a PACK larger than the board's voice pack area is refused unread.\n"
+    "  compile  encodes the recordings named in LIST (\"Path\", then one WAV path per\n"
+    "           slot) into the voicepack OUT and writes OUT.list beside it; --header\n"
+    "           also writes NAME.h there. NAME (at most 16 characters) is stored in\n"
+    "           the pack; it is Project1 unless given.\n"
+    "           A recording that is too small or not 8 kHz 8-bit mono PCM is skipped\n"
+    "           with a line saying so; a list that names no recording is refused.\n"
+    "  info     prints the name and slot table of PACK and names every defect;\n"
+    "           a PACK larger than the board's voice pack area is refused unread.\n"
     "\n"
     "Exit status:\n"
     "  0  done: every recording named in LIST is in OUT\n"

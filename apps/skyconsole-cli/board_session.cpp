@@ -19,6 +19,10 @@ BoardSession::BoardSession(std::unique_ptr<LinkPort> port, std::string device)
         failure_ = message.toStdString();
         link_.flags.connected = false;
     });
+    connect(port_.get(), &LinkPort::Advice, this, [this](const QString& message) {
+        EndProgress();
+        std::fprintf(stderr, "skyconsole-cli: %s\n", message.toUtf8().constData());
+    });
 }
 
 BoardSession::~BoardSession() {

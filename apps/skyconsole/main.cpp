@@ -108,8 +108,19 @@ int RunStation(StationApplication& app) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "Usage: skyconsole [--help | --version]\n"
+    "The Talvane Q ground control station: the autopilot board's live telemetry,\n"
+    "commands and configuration, missions on a satellite map, flight logs, joystick\n"
+    "control and the FlightGear simulation bridge. The board's serial port is chosen\n"
+    "in the window.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this text\n"
+    "  --version  show the suite's version\n";
+
 int main(int argc, char** argv) {
-    if (sky::PrintVersionIfAsked(argc, argv, "skyconsole")) return 0;
+    if (sky::PrintInfoIfAsked(argc, argv, "skyconsole", kUsage)) return 0;
     StationApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("skyconsole"));
     // What escapes start-up or the event loop ends the program with a message

@@ -30,8 +30,18 @@ public:
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "Usage: tracecaster [LOG]\n"
+    "The flight log converter: writes chosen columns of a flight log as\n"
+    "semicolon-separated text, a KML flight path and the board's terminal output.\n"
+    "LOG is a flight log to convert.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this text\n"
+    "  --version  show the suite's version\n";
+
 int main(int argc, char** argv) {
-    if (sky::PrintVersionIfAsked(argc, argv, "tracecaster")) return 0;
+    if (sky::PrintInfoIfAsked(argc, argv, "tracecaster", kUsage)) return 0;
     int status = 1;
     sky::trace::RunGuarded(
         [&] {

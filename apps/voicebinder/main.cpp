@@ -51,8 +51,17 @@ int RunEditor(int argc, char** argv) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "Usage: voicebinder [PACK]\n"
+    "The Talvane Q voice pack editor: compresses up to 65 short 8 kHz recordings, one\n"
+    "per phrase, into a voice pack for the board. PACK is a voice pack to open.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this text\n"
+    "  --version  show the suite's version\n";
+
 int main(int argc, char** argv) {
-    if (sky::PrintVersionIfAsked(argc, argv, "voicebinder")) return 0;
+    if (sky::PrintInfoIfAsked(argc, argv, "voicebinder", kUsage)) return 0;
     // The window's handlers report their own failures; this catches what
     // escapes start-up (the codec states, the window) so it ends with a message.
     try {

@@ -147,6 +147,23 @@ TEST_F(GcsLinkGroupTest, TickShowsTheRatesAndUnplugIsReported) {
                   " stopped working: the device was unplugged or switched off");
 }
 
+TEST_F(GcsLinkGroupTest, ModemManagerProbesEchoedByTheBoardAreShownOnceAndTheLinkStays) {
+    group.RefreshPortList();
+    group.ComboBox1->setCurrentIndex(2);
+    group.Button1Click();
+    ASSERT_TRUE(gcs.connected());
+    const std::string probes = "AT\r\nATE0\r\nAT+GCAP\r\n";
+    pty.BoardWrite(std::vector<uint8_t>(probes.begin(), probes.end()));
+    ASSERT_TRUE(test::ProcessUntil([&] { return !messages.isEmpty(); }));
+    pty.BoardWrite(test::VersionFrame());
+    ASSERT_TRUE(test::ProcessUntil([&] { return link.flags.version_ok; }));
+    EXPECT_TRUE(gcs.connected());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(
+        messages[0].startsWith("ModemManager sent modem commands to the board on " + pty.path()))
+        << messages[0].toStdString();
+}
+
 TEST_F(GcsLinkGroupTest, SilentBoardIsShownInRedUntilFramesArriveAndGoneOnDisconnect) {
     group.RefreshPortList();
     group.ComboBox1->setCurrentIndex(2);

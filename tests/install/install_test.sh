@@ -67,6 +67,12 @@ for program in skyconsole voicebinder tracecaster voicebinder-cli tracecaster-cl
   out=$("$prefix/bin/$program" --version)
   [ "$out" = "$program $version" ] || fail "$program --version printed '$out'"
 done
+# help2man asks the window programs for --help at build time, with no display.
+for program in skyconsole voicebinder tracecaster; do
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --help) ||
+    fail "$program --help failed without a display"
+  [[ $out == "Usage: $program "* ]] || fail "$program --help printed '$out'"
+done
 
 echo "== skyconsole from the staging folder with a fresh home"
 home=$work/home start=$work/start

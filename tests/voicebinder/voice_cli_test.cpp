@@ -91,19 +91,19 @@ TEST_F(VoiceCli, FailuresExitWithOneBadCommandLinesWithTwoAndWriteNothing) {
         {{"compile", WriteShortList(), out, "--name", "SeventeenLetters!"}, 2, "longer than 16"},
         {{"compile", WriteShortList(), out, "--bogus"}, 2, "--bogus"},
         {{"compile", WriteShortList(), out, "--name"}, 2, "--name needs a value"},
-        {{"compile", WriteShortList()}, 2, "usage"},
-        {{"info"}, 2, "usage"},
-        {{"play"}, 2, "usage"},
-        {{"--verbose"}, 2, "usage"},
-        {{"--help", "compile"}, 2, "usage"},
-        {{}, 2, "usage"},
+        {{"compile", WriteShortList()}, 2, "Usage: voicebinder-cli"},
+        {{"info"}, 2, "Usage: voicebinder-cli"},
+        {{"play"}, 2, "Usage: voicebinder-cli"},
+        {{"--verbose"}, 2, "Usage: voicebinder-cli"},
+        {{"--help", "compile"}, 2, "Usage: voicebinder-cli"},
+        {{}, 2, "Usage: voicebinder-cli"},
     };
     for (const Case& c : cases) {
         CliRun r = RunCli(c.args);
         EXPECT_EQ(r.status, c.status) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         if (c.status == 2) {
-            EXPECT_NE(r.err.find("usage: voicebinder-cli"), std::string::npos);
+            EXPECT_NE(r.err.find("Usage: voicebinder-cli"), std::string::npos);
         }
         EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
     }
@@ -113,7 +113,7 @@ TEST_F(VoiceCli, HelpAndVersionGoToStandardOutput) {
     for (const char* help : {"--help", "-h"}) {
         CliRun r = RunCli({help});
         EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(r.out.starts_with("usage: voicebinder-cli compile LIST OUT")) << r.out;
+        EXPECT_TRUE(r.out.starts_with("Usage: voicebinder-cli compile LIST OUT")) << r.out;
         EXPECT_NE(r.out.find("Exit status"), std::string::npos);
         EXPECT_NE(r.out.find("  3  compile skipped some recordings; OUT was written without them"),
                   std::string::npos);
