@@ -1,0 +1,96 @@
+#pragma once
+// Elevation tiles made on the spot: the posts from a function of row and
+// column, written as a plain .hgt file or as a zip holding one.
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sky::test {
+
+// Big-endian posts, row 0 north.
+inline std::vector<uint8_t> ElevationTileBytes(size_t side,
+                                               const std::function<int16_t(size_t, size_t)>& post) {
+    std::vector<uint8_t> bytes(2 * side * side);
+    for (size_t r = 0; r < side; ++r) {
+        for (size_t c = 0; c < side; ++c) {
+            const auto v = static_cast<uint16_t>(post(r, c));
+            bytes[2 * (r * side + c)] = static_cast<uint8_t>(v >> 8);
+            bytes[2 * (r * side + c) + 1] = static_cast<uint8_t>(v);
+        }
+    }
+    return bytes;
+}
+
+inline void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A zip with one entry called name: deflated, or stored.
+inline std::vector<uint8_t> ZipOf(const std::string& name, const std::vector<uint8_t>& data,
+                                  bool deflated = true) {
+    std::vector<uint8_t> body = data;
+    if (deflated) {
+        z_stream z{};
+        deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        body.resize(deflateBound(&z, static_cast<uLong>(data.size())));
+        z.next_in = const_cast<Bytef*>(data.data());
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = body.data();
+        z.avail_out = static_cast<uInt>(body.size());
+        deflate(&z, Z_FINISH);
+        body.resize(z.total_out);
+        deflateEnd(&z);
+    }
+    const uint32_t crc = crc32(0, data.data(), static_cast<uInt>(data.size()));
+    const uint16_t method = deflated ? 8 : 0;
+    std::vector<uint8_t> zip;
+    PutLe(zip, 0x04034b50, 4);
+    PutLe(zip, 20, 2);
+    PutLe(zip, 0, 2);
+    PutLe(zip, method, 2);
+    PutLe(zip, 0, 4);  // time and date
+    PutLe(zip, crc, 4);
+    PutLe(zip, static_cast<uint32_t>(body.size()), 4);
+    PutLe(zip, static_cast<uint32_t>(data.size()), 4);
+    PutLe(zip, static_cast<uint32_t>(name.size()), 2);
+    PutLe(zip, 0, 2);
+    zip.insert(zip.end(), name.begin(), name.end());
+    zip.insert(zip.end(), body.begin(), body.end());
+    const auto directory = static_cast<uint32_t>(zip.size());
+    PutLe(zip, 0x02014b50, 4);
+    PutLe(zip, 20, 2);
+    PutLe(zip, 20, 2);
+    PutLe(zip, 0, 2);
+    PutLe(zip, method, 2);
+    PutLe(zip, 0, 4);
+    PutLe(zip, crc, 4);
+    PutLe(zip, static_cast<uint32_t>(body.size()), 4);
+    PutLe(zip, static_cast<uint32_t>(data.size()), 4);
+    PutLe(zip, static_cast<uint32_t>(name.size()), 2);
+    for (int i = 0; i < 4; ++i) PutLe(zip, 0, 2);  // extra, comment, disk, internal
+    PutLe(zip, 0, 4);                              // external attributes
+    PutLe(zip, 0, 4);                              // local header offset
+    zip.insert(zip.end(), name.begin(), name.end());
+    const auto directory_size = static_cast<uint32_t>(zip.size()) - directory;
+    PutLe(zip, 0x06054b50, 4);
+    PutLe(zip, 0, 4);
+    PutLe(zip, 1, 2);
+    PutLe(zip, 1, 2);
+    PutLe(zip, directory_size, 4);
+    PutLe(zip, directory, 4);
+    PutLe(zip, 0, 2);
+    return zip;
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace sky::test
