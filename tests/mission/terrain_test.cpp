@@ -206,19 +206,8 @@ TEST_F(Terrain, AMissionAcrossTwoTilesIsSampledOverBoth) {
     EXPECT_NEAR(profile.lowest->distance_m, length, 1e-6);
 }
 
-// Flat ground 100 m high with a hill on 55.5 N, 73.5 E: a 300 m plateau 5
-// posts around the top, falling evenly to the ground 60 posts out.
-std::vector<uint8_t> HillTile() {
-    return test::ElevationTileBytes(kSmallSide, [](size_t r, size_t c) {
-        const double d = std::hypot(static_cast<double>(r) - 600, static_cast<double>(c) - 600);
-        if (d <= 5) return int16_t{300};
-        if (d >= 60) return int16_t{100};
-        return static_cast<int16_t>(std::lround(300 - 200 * (d - 5) / 55));
-    });
-}
-
 TEST_F(Terrain, TheHillCaseAgainstAHandComputedMinimum) {
-    Write("N55E073.hgt", HillTile());
+    Write("N55E073.hgt", test::HillTileBytes());
     TElevationFolder folder(dir_.path().string());
     const TLatLon home{55.5, 73.2};
     // Line 2 crosses the top of the hill at 210 m above home (310 m above

@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,18 @@ inline std::vector<uint8_t> ElevationTileBytes(size_t side,
         }
     }
     return bytes;
+}
+
+// The tile N55E073 (3 arc-seconds): flat ground 100 m high with a hill on
+// 55.5 N, 73.5 E, a 300 m plateau 5 posts around the top falling evenly to
+// the ground 60 posts out.
+inline std::vector<uint8_t> HillTileBytes() {
+    return ElevationTileBytes(1201, [](size_t r, size_t c) {
+        const double d = std::hypot(static_cast<double>(r) - 600, static_cast<double>(c) - 600);
+        if (d <= 5) return int16_t{300};
+        if (d >= 60) return int16_t{100};
+        return static_cast<int16_t>(std::lround(300 - 200 * (d - 5) / 55));
+    });
 }
 
 inline void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
