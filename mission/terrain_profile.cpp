@@ -41,9 +41,12 @@ std::vector<Leg> Legs(std::span<const TMissionItem> lines, TLatLon home, uint32_
 // land a hair under it.
 int64_t WholeMetres(double metres) { return static_cast<int64_t>(std::floor(metres + 1e-6)); }
 
+bool UnderLimit(double clearance_m, int32_t limit_m) { return WholeMetres(clearance_m) < limit_m; }
+
 std::vector<bool> TTerrainProfile::LowLegs(int32_t limit_m) const {
     std::vector<bool> low;
-    for (const TLegClearance& leg : legs) low.push_back(leg.lowest_m && *leg.lowest_m < limit_m);
+    for (const TLegClearance& leg : legs)
+        low.push_back(leg.lowest_m && UnderLimit(*leg.lowest_m, limit_m));
     return low;
 }
 
@@ -104,7 +107,7 @@ std::optional<std::string> TerrainWarningText(const TTerrainProfile& profile, in
     if (!profile.home_terrain_m) {
         notes.push_back(
             "There is no elevation data at home, so the terrain clearance was not checked.");
-    } else if (profile.lowest && profile.lowest->clearance_m < limit_m) {
+    } else if (profile.lowest && UnderLimit(profile.lowest->clearance_m, limit_m)) {
         const int64_t c = WholeMetres(profile.lowest->clearance_m);
         notes.push_back("Line " + std::to_string(profile.lowest->line) + " passes " +
                         (c < 0 ? std::to_string(-c) + " m below" : std::to_string(c) + " m above") +

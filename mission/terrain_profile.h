@@ -81,5 +81,7 @@ std::optional<std::string> TerrainWarningText(const TTerrainProfile& profile, in
 // Whole metres as the warning and the summary show them: a clearance of
 // 29.6 m is under a 30 m limit and shown as 29.
 int64_t WholeMetres(double metres);
+// A clearance under the limit in whole metres, as the warning says it.
+bool UnderLimit(double clearance_m, int32_t limit_m);
 
 }  // namespace sky::console

@@ -130,7 +130,10 @@ int MissionProfile(std::span<const std::string> args) {
         Complain("cannot write to standard output");
         return kBadCommand;
     }
-    if (a.limit_m && profile.lowest && profile.lowest->clearance_m < *a.limit_m) return 1;
+    if (a.limit_m && profile.lowest &&
+        console::UnderLimit(profile.lowest->clearance_m, *a.limit_m)) {
+        return 1;
+    }
     return kDone;
 }
 

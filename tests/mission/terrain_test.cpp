@@ -233,6 +233,7 @@ TEST_F(Terrain, TheHillCaseAgainstAHandComputedMinimum) {
     EXPECT_EQ(TerrainWarningText(profile, 30),
               "Line 2 passes 10 m above the terrain (limit 30 m). Write anyway?");
     EXPECT_EQ(TerrainWarningText(profile, 10), std::nullopt);
+    EXPECT_EQ(profile.LowLegs(10), std::vector<bool>(4, false));  // 10 m is not under 10 m
 }
 
 TEST_F(Terrain, TheClimbOutAndTheWayHomeAreFlownAtTheirEndsAltitudes) {
