@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "mission/named_widgets.h"
 #include "platform/elided_label.h"
@@ -16,11 +17,14 @@ TTerrainControls::TTerrainControls(SettingsAccess& settings, std::function<QStri
     ShowProfile = NamedButton("Elevation profile", "ShowProfile",
                               "Show the mission's height over the terrain");
     TerrainStatus = Named(new ElidedLabel, "TerrainStatus");
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
     row->addWidget(ElevationData);
     row->addWidget(ShowProfile);
-    row->addWidget(TerrainStatus, 1);
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addWidget(TerrainStatus);
     view_ = new TProfileView(this);
     connect(ElevationData, &QPushButton::clicked, this, &TTerrainControls::ElevationDataClick);
     connect(ShowProfile, &QPushButton::clicked, this, &TTerrainControls::ShowProfileClick);

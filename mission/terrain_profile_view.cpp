@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace sky::console {
 namespace {
@@ -42,6 +44,23 @@ void DrawTerrainProfile(QPainter& p, const QRect& area, const TTerrainProfile& p
     auto x_of = [&](double d) { return plot.left() + d / profile.length_m * plot.width(); };
     auto y_of = [&](double h) { return plot.bottom() - (h - low) / (high - low) * plot.height(); };
 
+    // One column per pixel: thousands of samples would cost more to draw
+    // than they show. A column keeps its highest ground and lowest plan.
+    struct Column {
+        std::optional<double> ground;
+        double planned = 0;
+        bool used = false;
+    };
+    std::vector<Column> columns(static_cast<size_t>(std::max(1, plot.width() + 1)));
+    for (const TProfileSample& s : profile.samples) {
+        const auto i = static_cast<size_t>(std::clamp<double>(
+            std::lround(s.distance_m / profile.length_m * plot.width()), 0, columns.size() - 1));
+        Column& c = columns[i];
+        c.planned = c.used ? std::min(c.planned, s.planned_m) : s.planned_m;
+        c.used = true;
+        if (s.terrain_m) c.ground = c.ground ? std::max(*c.ground, *s.terrain_m) : *s.terrain_m;
+    }
+
     // Terrain: one filled shape per stretch with data.
     QPainterPath ground;
     bool open = false;
@@ -53,26 +72,24 @@ void DrawTerrainProfile(QPainter& p, const QRect& area, const TTerrainProfile& p
         }
         open = false;
     };
-    for (const TProfileSample& s : profile.samples) {
-        const double x = x_of(s.distance_m);
-        if (!s.terrain_m) {
+    QPolygonF planned;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column& c = columns[i];
+        if (!c.used) continue;
+        const double x = plot.left() + static_cast<double>(i);
+        planned << QPointF(x, y_of(c.planned));
+        if (!c.ground) {
             close();
             continue;
         }
         if (!open) ground.moveTo(x, plot.bottom());
-        ground.lineTo(x, y_of(*s.terrain_m));
+        ground.lineTo(x, y_of(*c.ground));
         open = true;
         last_x = x;
     }
     close();
-    p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(ground, kTerrain);
-
-    QPolygonF planned;
-    planned.reserve(static_cast<qsizetype>(profile.samples.size()));
-    for (const TProfileSample& s : profile.samples) {
-        planned << QPointF(x_of(s.distance_m), y_of(s.planned_m));
-    }
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kPlanned, 2));
     p.drawPolyline(planned);
 
