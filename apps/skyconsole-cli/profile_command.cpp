@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <variant>
 
@@ -104,6 +105,10 @@ int MissionProfile(std::span<const std::string> args) {
     const auto& contents = std::get<console::TMissionFileContents>(loaded);
     if (!contents.had_end_marker) {
         Complain(a.file + " holds no mission end marker in its first 200 lines.");
+        return kBadCommand;
+    }
+    if (std::error_code ignored; !std::filesystem::is_directory(a.terrain, ignored)) {
+        Complain(a.terrain + ": not a folder");
         return kBadCommand;
     }
     console::TElevationFolder folder(a.terrain);

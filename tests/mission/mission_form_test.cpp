@@ -303,6 +303,23 @@ TEST_F(MissionFormHillTest, TheCrossingLegIsRedAndTheWriteAsks) {
     EXPECT_EQ(Find<QLabel>("TerrainStatus")->text(), "Lowest clearance 10 m at line 2");
     ASSERT_TRUE(form->terrain().view().profile().lowest);
     EXPECT_EQ(form->terrain().view().profile().lowest->line, 2);
+    // On the map: the climb-out lime, the leg over the hill red.
+    form->map().view().SetZoom(10);
+    form->map().view().SetCentre({55.5, 73.5});
+    form->map().RedrawMap();
+    const QImage& picture = form->map().picture();
+    auto colour_between = [&](TLatLon a, TLatLon b) {
+        const TPixel from = *form->map_view().ViewPoint(a), to = *form->map_view().ViewPoint(b);
+        const int x = (from.x + to.x) / 2, y = from.y;
+        const qreal ratio = picture.devicePixelRatio();
+        for (int dy : {0, -1, 1}) {
+            const QColor c = picture.pixelColor(int(x * ratio), int((y + dy) * ratio));
+            if (c == Qt::red || c == QColor(0, 255, 0)) return c;
+        }
+        return QColor();
+    };
+    EXPECT_EQ(colour_between({55.5, 73.2}, {55.5, 73.3}), QColor(0, 255, 0));
+    EXPECT_EQ(colour_between({55.5, 73.3}, {55.5, 73.8}), QColor(Qt::red));
 
     form->Button8Click();  // Cancel
     EXPECT_EQ(terrain_questions,

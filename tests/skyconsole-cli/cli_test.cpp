@@ -343,6 +343,7 @@ TEST(SkyconsoleCli, MissionProfileNamesTheLineAndClearanceOverTheHill) {
 
     for (const auto& bad : std::vector<std::vector<std::string>>{
              {"mission", "profile", file, "--home", "55.5,73.2"},
+             {"mission", "profile", file, "--terrain", dir.File("none"), "--home", "55.5,73.2"},
              {"mission", "profile", file, "--terrain", dir.path().string(), "--home", "55.5"},
              {"mission", "profile", file, "--terrain", dir.path().string(), "--home", "55.5,73.2",
               "--step", "0"},
