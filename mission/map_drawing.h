@@ -19,6 +19,9 @@ struct TMapScene {
     std::vector<TLatLon> path;
     std::optional<TLatLon> target;  // absent while its position is not known
     std::optional<TLatLon> vehicle;
+    // Per leg, too close to the terrain: leg k ends at path point k; one
+    // more flag is the way back home, drawn only when it is too low.
+    std::vector<bool> low_legs;
 };
 
 // A vertical and a horizontal line through the centre pixel (256, 256).
@@ -26,7 +29,8 @@ void DrawCrosshair(QPainter& p, const QColor& colour);
 
 // DrawPath: home and the path points joined by a lime line, each with its
 // marker; points 2048 or more pixels above or left of the centre are
-// skipped. Then the target and the vehicle markers, wherever they are.
+// skipped; legs too close to the terrain are red. Then the target and the
+// vehicle markers, wherever they are.
 void DrawPath(QPainter& p, const TMapView& view, const TMapScene& scene,
               const TMapMarkers& markers);
 

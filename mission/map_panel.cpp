@@ -125,7 +125,7 @@ std::vector<TLatLon> TMapPanel::HomeAndPath() const {
 
 TMapScene TMapPanel::Scene() const {
     const TTelemetry& t = link_.telemetry;
-    TMapScene scene{Home(), path_, std::nullopt, std::nullopt};
+    TMapScene scene{Home(), path_, std::nullopt, std::nullopt, low_legs_};
     // A latitude of exactly 0 means the position is not known yet.
     if (t.target_lat != 0) scene.target = TLatLon{t.target_lat, t.target_lon};
     if (t.vehicle_lat != 0) scene.vehicle = TLatLon{t.vehicle_lat, t.vehicle_lon};

@@ -59,6 +59,9 @@ public:
     QStringList OnStoreOpened(const QString& image_folder);
     // The mission's path points, drawn from the next redraw on.
     void SetPath(std::vector<TLatLon> points) { path_ = std::move(points); }
+    // Per leg of the path, too close to the terrain: drawn red.
+    void SetLowLegs(std::vector<bool> low) { low_legs_ = std::move(low); }
+    const std::vector<bool>& low_legs() const { return low_legs_; }
     // Home, then the path points: what the map draws as the path.
     std::vector<TLatLon> HomeAndPath() const;
     // The end of the window timer's tick: redraw unless busy, the imagery
@@ -109,6 +112,7 @@ private:
     TMapMarkers markers_;
     QImage picture_;
     std::vector<TLatLon> path_;
+    std::vector<bool> low_legs_;
     bool map_busy_ = false;
 
     TMapArea* Image1;

@@ -24,6 +24,13 @@ TMissionDialogs StandardMissionDialogs(QWidget* parent) {
                    "by pressing CANCEL\nOr press OK if you sure.",
                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
+    d.confirm_terrain = [parent](const QString& text) {
+        return QMessageBox::warning(parent, "Terrain Clearance Warning", text,
+                                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    };
+    d.choose_elevation_folder = [parent] {
+        return QFileDialog::getExistingDirectory(parent, "Elevation data...", ".");
+    };
     d.show_error = [parent](const QString& text) { QMessageBox::critical(parent, "Error", text); };
     d.show_message = [parent](const QString& text) {
         QMessageBox::information(parent, "Talvane Q Mission Control", text);
@@ -36,6 +43,8 @@ TMissionDialogs WithStandardDialogs(TMissionDialogs d, QWidget* parent) {
     if (!d.open_mission_path) d.open_mission_path = standard.open_mission_path;
     if (!d.save_mission_path) d.save_mission_path = standard.save_mission_path;
     if (!d.confirm_low_altitude) d.confirm_low_altitude = standard.confirm_low_altitude;
+    if (!d.confirm_terrain) d.confirm_terrain = standard.confirm_terrain;
+    if (!d.choose_elevation_folder) d.choose_elevation_folder = standard.choose_elevation_folder;
     if (!d.show_error) d.show_error = standard.show_error;
     if (!d.show_message) d.show_message = standard.show_message;
     return d;

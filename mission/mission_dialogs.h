@@ -15,6 +15,10 @@ struct TMissionDialogs {
     std::function<QString()> save_mission_path;
     // The low-altitude question; true for OK.
     std::function<bool()> confirm_low_altitude;
+    // The terrain question (its text ends in "Write anyway?"); true to write.
+    std::function<bool(const QString&)> confirm_terrain;
+    // The folder of elevation tiles; empty when the user cancels.
+    std::function<QString()> choose_elevation_folder;
     // A conversion or file error, and an information message.
     std::function<void(const QString&)> show_error;
     std::function<void(const QString&)> show_message;

@@ -48,6 +48,8 @@ TForm2::TForm2(TLink& link, SettingsAccess& settings, TMapTiles tiles,
     connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
     map_ = new TMapPanel(link_, settings_, std::move(tiles), *Timer1, this);
     connect(map_, &TMapPanel::HomeChanged, this, &TForm2::RebuildMissionList);
+    terrain_ = new TTerrainControls(settings_, dialogs_.choose_elevation_folder, this);
+    connect(terrain_, &TTerrainControls::FolderChanged, this, &TForm2::RebuildMissionList);
     nmea_ = new TNmeaOutput(std::move(make_nmea_port), port_names, dialogs_.show_error,
                             std::move(clock), this);
     auto* layout = new QHBoxLayout(this);
@@ -70,6 +72,7 @@ TForm2::TForm2(TLink& link, SettingsAccess& settings, TMapTiles tiles,
     left->addLayout(file_row);
     left->addWidget(Label8);
     left->addWidget(TransferStatus);
+    left->addWidget(terrain_);
     left->addWidget(nmea_);
     layout->addWidget(map_);
 
@@ -140,6 +143,8 @@ void TForm2::RebuildMissionList() {
     }
     TMissionPath path = ExpandPath(list_.Lines(), Home());
     map_->SetPath(std::move(path.points));
+    terrain_->Update(list_.Lines(), Home());
+    map_->SetLowLegs(terrain_->LowLegs());
     Label8->setText(QString::fromStdString(MissionSummaryText(path.point_count, path.distance_m)));
     if (path.TooManyPoints()) {
         dialogs_.show_message(QString::fromStdString(TooManyPointsText(path.point_count)));
@@ -256,6 +261,9 @@ void TForm2::Button7Click() {
 void TForm2::Button8Click() {
     TAltitudeCheck check = CheckAltitude(list_.Lines());
     if (list_.count != 0 && check.warning && !dialogs_.confirm_low_altitude()) return;
+    if (auto question = terrain_->WriteQuestion(list_.Lines(), Home())) {
+        if (!dialogs_.confirm_terrain(*question)) return;
+    }
     TransferStatus->clear();
     transfer_.StartWrite(list_.Lines());
     ShowTransferButtons();
@@ -309,6 +317,11 @@ void TForm2::OnGpsMessage() {
 }
 
 void TForm2::OnHomeChanged() { RebuildMissionList(); }
+
+void TForm2::LoadTerrainSettings() {
+    terrain_->LoadSettings();
+    RebuildMissionList();
+}
 
 void TForm2::OpenOnHome() {
     map_->view().SetCentre(Home());

@@ -14,6 +14,7 @@
 #include "mission/mission_list.h"
 #include "mission/mission_transfer.h"
 #include "mission/nmea_output.h"
+#include "mission/terrain_controls.h"
 #include "store/settings_access.h"
 
 class QComboBox;
@@ -41,10 +42,13 @@ public:
     void OpenOnHome();
     // The serial devices for the NMEA output were listed again.
     void SetNmeaPorts(const QStringList& names) { nmea_->SetPortNames(names); }
+    // After the store opened: the elevation folder and the clearance limit.
+    void LoadTerrainSettings();
 
     const TMissionList& mission() const { return list_; }
     const TMapView& map_view() const { return map_->view(); }
     TMapPanel& map() { return *map_; }
+    TTerrainControls& terrain() { return *terrain_; }
     QTimer& timer() { return *Timer1; }
 
     // Handlers, named after their controls.
@@ -88,6 +92,7 @@ private:
     QLabel* TransferStatus;  // how the last write or read ended, until the next one
     TMapPanel* map_;
     TNmeaOutput* nmea_;
+    TTerrainControls* terrain_;
     QTimer* Timer1;
 };
 

@@ -41,7 +41,7 @@ bool WalkMission(std::span<const TMissionItem> lines, uint32_t max_steps, Visit&
     for (uint32_t steps = 0; i < lines.size(); ++steps) {
         if (steps >= max_steps) return false;
         const TMissionItem& m = lines[i];
-        visit(m);
+        visit(i, m);
         i = m.command == kRepeat ? repeat.Next(i, m) : i + 1;
     }
     return true;
@@ -76,15 +76,41 @@ TLatLon NormalisePoint(TLatLon p) {
     return p;
 }
 
+// The cosine of the destination's latitude, as the board measures.
+double LegLength(TLatLon from, TLatLon to) {
+    double dlat = to.lat - from.lat;
+    double dlon = std::fabs(geo::CosDegrees(to.lat)) * (to.lon - from.lon);
+    return std::sqrt(dlat * dlat + dlon * dlon) * geo::kMetresPerDegree;
+}
+
 TMissionPath ExpandPath(std::span<const TMissionItem> lines, TLatLon home, uint32_t max_steps) {
     TMissionPath path;
     TLatLon current = home, previous = home;
+    int64_t altitude = 0;
+    size_t line = 0;
     auto add_point = [&](TLatLon p) {
         current = p;
         ++path.point_count;
-        if (path.points.size() < kMaxLines) path.points.push_back(p);
+        if (path.points.size() < kMaxLines) {
+            path.points.push_back(p);
+            path.origins.push_back({static_cast<uint8_t>(line), altitude});
+        }
     };
-    bool finished = WalkMission<int16_t>(lines, max_steps, [&](const TMissionItem& m) {
+    bool finished = WalkMission<int16_t>(lines, max_steps, [&](size_t i, const TMissionItem& m) {
+        line = i;
+        switch (m.command) {
+            case kGotoNavpoint:
+            case kGotoBaseBearing:
+            case kGotoBaseOffset:
+                altitude = m.p3;
+                break;
+            case kGotoCurrentBearing:
+            case kGotoCurrentOffset:
+                altitude += m.p3;
+                break;
+            default:
+                break;
+        }
         switch (m.command) {
             case kGotoNavpoint:
             case kLandAt:
@@ -105,9 +131,7 @@ TMissionPath ExpandPath(std::span<const TMissionItem> lines, TLatLon home, uint3
             default:
                 break;
         }
-        double dlat = current.lat - previous.lat;
-        double dlon = std::fabs(geo::CosDegrees(current.lat)) * (current.lon - previous.lon);
-        path.distance_m += std::sqrt(dlat * dlat + dlon * dlon) * geo::kMetresPerDegree;
+        path.distance_m += LegLength(previous, current);
         previous = current;
     });
     path.step_limit_reached = !finished;
@@ -117,7 +141,7 @@ TMissionPath ExpandPath(std::span<const TMissionItem> lines, TLatLon home, uint3
 TAltitudeCheck CheckAltitude(std::span<const TMissionItem> lines, uint32_t max_steps) {
     TAltitudeCheck check;
     int64_t altitude = 0;
-    bool finished = WalkMission<uint8_t>(lines, max_steps, [&](const TMissionItem& m) {
+    bool finished = WalkMission<uint8_t>(lines, max_steps, [&](size_t, const TMissionItem& m) {
         switch (m.command) {
             case kGotoNavpoint:
             case kGotoBaseBearing:

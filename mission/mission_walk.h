@@ -20,9 +20,19 @@ constexpr uint32_t kMaxWalkSteps = 1'000'000;
 constexpr double kMinSafeAltitude = 20;  // metres above home
 }  // namespace mission
 
+// Where a path point comes from: its 0-based line and the altitude above
+// home the board holds on reaching it (set by lines 0 to 2, changed by 3 and
+// 4, kept by "land at").
+struct TPointOrigin {
+    uint8_t line = 0;
+    int64_t altitude_m = 0;
+    bool operator==(const TPointOrigin&) const = default;
+};
+
 struct TMissionPath {
-    std::vector<TLatLon> points;  // the first 200 points, for the map
-    uint32_t point_count = 0;     // every point the walk reached
+    std::vector<TLatLon> points;        // the first 200 points, for the map
+    std::vector<TPointOrigin> origins;  // one per stored point
+    uint32_t point_count = 0;           // every point the walk reached
     double distance_m = 0;
     bool step_limit_reached = false;
 
@@ -33,6 +43,9 @@ struct TMissionPath {
 // The path points and distance of the mission lines, starting at home.
 TMissionPath ExpandPath(std::span<const TMissionItem> lines, TLatLon home,
                         uint32_t max_steps = mission::kMaxWalkSteps);
+
+// The flat-earth length of the leg that the path's distance adds up.
+double LegLength(TLatLon from, TLatLon to);
 
 // Brings the latitude into -84.999..84.999 and the longitude into
 // -179.999..179.999 (whole turns of 360 first, then clamped).

@@ -9,6 +9,7 @@
 #include "apps/skyconsole-cli/board_session.h"
 #include "apps/skyconsole-cli/cli_arguments.h"
 #include "apps/skyconsole-cli/commands.h"
+#include "apps/skyconsole-cli/profile_command.h"
 #include "base/suite_version.h"
 #include "platform/serial_port.h"
 
@@ -44,6 +45,7 @@ int PrintRequested(const std::string& text) {
 
 int Run(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (IsMissionProfile(args)) return MissionProfile(args);  // no board, options of its own
     const CliArguments parsed = ParseCliArguments(args);
     if (!parsed.ok) {
         std::fprintf(stderr, "skyconsole-cli: %s\n\n%s", parsed.error.c_str(), CliUsage().c_str());

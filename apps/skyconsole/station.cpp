@@ -167,6 +167,7 @@ void Station::FormShow() {
                                  .arg(missing_markers.join(QStringLiteral(", ")));
         Later([this, text] { services_.show_message(text); });
     }
+    mission_->LoadTerrainSettings();
     downloader_.SetService(MapService::Load(store_));
     QLocale::setDefault(QLocale::c());  // "." as the decimal separator everywhere
     link_group_->RefreshPortList();     // also lists the NMEA output's ports

@@ -16,11 +16,13 @@
 
 #include "boardsim/sim_port.h"
 #include "link/capture_port.h"
+#include "mission/mission_file.h"
 #include "platform/elided_label.h"
 #include "platform/serial_port.h"
 #include "scripted_board.h"
 #include "tests/mission/map_tiles_fixture.h"
 #include "tests/mission/mission_form_driver.h"
+#include "tests/support/elevation_tiles.h"
 #include "tests/support/memory_settings.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_folder.h"
@@ -64,6 +66,11 @@ protected:
             ++questions;
             return answer_ok;
         };
+        dialogs.confirm_terrain = [this](const QString& t) {
+            terrain_questions << t;
+            return answer_ok;
+        };
+        dialogs.choose_elevation_folder = [this] { return elevation_folder; };
         dialogs.show_error = [this](const QString& t) { errors << t; };
         dialogs.show_message = [this](const QString& t) { messages << t; };
         form = std::make_unique<TForm2>(
@@ -89,6 +96,8 @@ protected:
     QString path;
     bool answer_ok = false;
     int questions = 0;
+    QStringList terrain_questions;
+    QString elevation_folder;
     QStringList errors, messages, devices;
     std::string nmea_bytes;
     bool port_opens = true;
@@ -252,6 +261,91 @@ TEST_F(MissionFormTest, LowAltitudeCancelSendsNothing) {
     form->Timer1Timer();
     EXPECT_TRUE(board.frames.empty());
     EXPECT_TRUE(Find<QPushButton>("Button8")->isEnabled());
+}
+
+TEST_F(MissionFormTest, WithoutAnElevationFolderNothingChanges) {
+    form->LoadTerrainSettings();
+    EXPECT_EQ(settings.texts["Elevation folder"], "");
+    EXPECT_EQ(settings.ints["Terrain clearance"], 30);
+    Choose(0, {"55.5", "73.25", "40"});
+    form->Button3Click();
+    EXPECT_TRUE(form->map().low_legs().empty());
+    EXPECT_TRUE(Find<QLabel>("TerrainStatus")->text().isEmpty());
+    form->Button8Click();
+    EXPECT_TRUE(terrain_questions.isEmpty());
+    EXPECT_FALSE(Find<QPushButton>("Button8")->isEnabled());  // writing
+}
+
+// The hill case: line 2 crosses a 300 m plateau 10 m over it.
+class MissionFormHillTest : public MissionFormTest {
+protected:
+    MissionFormHillTest() {
+        test::WriteBytes(dir.File("N55E073.hgt"), test::HillTileBytes());
+        link.telemetry.home_lat = 55.5;
+        link.telemetry.home_lon = 73.2;
+        const std::vector<TMissionItem> hill = {
+            {.command = mission::kGotoNavpoint, .p1 = 555000000, .p2 = 733000000, .p3 = 210},
+            {.command = mission::kGotoNavpoint, .p1 = 555000000, .p2 = 738000000, .p3 = 210},
+            {.command = mission::kGotoNavpoint, .p1 = 558000000, .p2 = 738000000, .p3 = 210},
+            mission::EndMarker(),
+        };
+        path = QString::fromStdString(dir.File("hill.mission"));
+        EXPECT_FALSE(SaveMissionFile(path.toStdString(), hill).has_value());
+    }
+    test::TempFolder dir;
+};
+
+TEST_F(MissionFormHillTest, TheCrossingLegIsRedAndTheWriteAsks) {
+    settings.texts["Elevation folder"] = dir.path().string();
+    form->LoadTerrainSettings();
+    form->Button6Click();
+    EXPECT_EQ(form->map().low_legs(), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(Find<QLabel>("TerrainStatus")->text(), "Lowest clearance 10 m at line 2");
+    ASSERT_TRUE(form->terrain().view().profile().lowest);
+    EXPECT_EQ(form->terrain().view().profile().lowest->line, 2);
+    // On the map: the climb-out lime, the leg over the hill red.
+    form->map().view().SetZoom(10);
+    form->map().view().SetCentre({55.5, 73.5});
+    form->map().RedrawMap();
+    const QImage& picture = form->map().picture();
+    auto colour_between = [&](TLatLon a, TLatLon b) {
+        const TPixel from = *form->map_view().ViewPoint(a), to = *form->map_view().ViewPoint(b);
+        const int x = (from.x + to.x) / 2, y = from.y;
+        const qreal ratio = picture.devicePixelRatio();
+        for (int dy : {0, -1, 1}) {
+            const QColor c = picture.pixelColor(int(x * ratio), int((y + dy) * ratio));
+            if (c == Qt::red || c == QColor(0, 255, 0)) return c;
+        }
+        return QColor();
+    };
+    EXPECT_EQ(colour_between({55.5, 73.2}, {55.5, 73.3}), QColor(0, 255, 0));
+    EXPECT_EQ(colour_between({55.5, 73.3}, {55.5, 73.8}), QColor(Qt::red));
+
+    form->Button8Click();  // Cancel
+    EXPECT_EQ(terrain_questions,
+              QStringList{"Line 2 passes 10 m above the terrain (limit 30 m). Write anyway?"});
+    EXPECT_EQ(questions, 0);  // no low-altitude question: 210 m above home
+    form->Timer1Timer();
+    EXPECT_TRUE(board.frames.empty());
+    EXPECT_TRUE(Find<QPushButton>("Button8")->isEnabled());
+    answer_ok = true;
+    form->Button8Click();
+    EXPECT_EQ(terrain_questions.size(), 2);
+    EXPECT_FALSE(Find<QPushButton>("Button8")->isEnabled());  // writing
+}
+
+TEST_F(MissionFormHillTest, ALowerLimitAsksNothingAndTheChosenFolderIsSaved) {
+    settings.ints["Terrain clearance"] = 10;
+    form->LoadTerrainSettings();
+    form->Button6Click();
+    EXPECT_TRUE(form->map().low_legs().empty());  // no folder yet
+    elevation_folder = QString::fromStdString(dir.path().string());
+    Find<QPushButton>("ElevationData")->click();
+    EXPECT_EQ(settings.texts["Elevation folder"], dir.path().string());
+    EXPECT_EQ(form->map().low_legs(), std::vector<bool>(4, false));
+    form->Button8Click();
+    EXPECT_TRUE(terrain_questions.isEmpty());
+    EXPECT_FALSE(Find<QPushButton>("Button8")->isEnabled());  // writing
 }
 
 TEST_F(MissionFormTest, WriteFromTheWindowReadsBackIdentically) {

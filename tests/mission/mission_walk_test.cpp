@@ -52,6 +52,17 @@ TEST(MissionPath, BearingNinetyDegreesThousandMetresIsEastOfHome) {
     EXPECT_NEAR(path.distance_m, 1000, 0.01);
 }
 
+TEST(MissionPath, PointsTellTheirLineAndTheAltitudeReached) {
+    // A climb adds to the altitude; "land at" keeps it (its P3 is a heading).
+    Lines lines = {{.command = kTakeoff},
+                   Goto(55.0, 73.0, 50),
+                   Relative(kGotoCurrentOffset, 100, 0, 20),
+                   {.command = kLandAt, .p1 = 550010000, .p2 = 730000000, .p3 = 9000, .p4 = 5},
+                   EndMarker()};
+    TMissionPath path = ExpandPath(lines, kHome);
+    EXPECT_EQ(path.origins, (std::vector<TPointOrigin>{{1, 50}, {2, 70}, {3, 70}}));
+}
+
 TEST(MissionPath, RelativeCommandsStartFromTheCurrentPoint) {
     Lines lines = {Relative(kGotoBaseOffset, 1000, 0, 50), Relative(kGotoCurrentOffset, 1000, 0, 0),
                    Relative(kGotoCurrentBearing, 18000, 2000, 0), EndMarker()};

@@ -22,6 +22,7 @@
 #include "link/capture_port.h"
 #include "link/message_types.h"
 #include "mission/mission_file.h"
+#include "tests/support/elevation_tiles.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -298,6 +299,58 @@ TEST(SkyconsoleCli, BadCommandLinesAndUnusablePorts) {
     const Result version = RunCli({"--version"});
     EXPECT_EQ(version.status, kDone);
     EXPECT_EQ(version.out, std::string("skyconsole-cli ") + kSuiteVersion + "\n");
+}
+
+// The hill case: line 2 crosses a 300 m plateau at 210 m above a home 100 m
+// high, 10 m over it; the leg back home passes the hill well to the north.
+TEST(SkyconsoleCli, MissionProfileNamesTheLineAndClearanceOverTheHill) {
+    test::TempFolder dir;
+    test::WriteBytes(dir.File("N55E073.hgt"), test::HillTileBytes());
+    const std::string file = dir.File("hill.mission");
+    const std::vector<TMissionItem> hill = {
+        {.command = mission::kGotoNavpoint, .p1 = 555000000, .p2 = 733000000, .p3 = 210},
+        {.command = mission::kGotoNavpoint, .p1 = 555000000, .p2 = 738000000, .p3 = 210},
+        {.command = mission::kGotoNavpoint, .p1 = 558000000, .p2 = 738000000, .p3 = 210},
+        {.command = mission::kEndReturnHome},
+    };
+    ASSERT_FALSE(console::SaveMissionFile(file, hill).has_value());
+    const std::vector<std::string> base = {"mission",           "profile", file,       "--terrain",
+                                           dir.path().string(), "--home",  "55.5,73.2"};
+    Result r = RunCli(base);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.push_back(r.out.substr(at, end - at));
+    }
+    ASSERT_GT(lines.size(), 100u);
+    EXPECT_EQ(lines.front(), "distance_m,lat,lon,planned_m,terrain_m,clearance_m");
+    EXPECT_EQ(lines[1], "0.0,55.5000000,73.2000000,310.0,100.0,210.0");
+    EXPECT_EQ(lines.back().rfind("min clearance 10 m at line 2, distance ", 0), 0u) << lines.back();
+
+    std::vector<std::string> limited = base;
+    limited.insert(limited.end(), {"--limit", "30", "--step", "100"});
+    r = RunCli(limited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("min clearance 10 m at line 2"), std::string::npos);
+
+    // Only the hill's tile: the home far to the west has no data.
+    std::vector<std::string> west = base;
+    west[6] = "55.5,72.5";
+    r = RunCli(west);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("no elevation data at home"), std::string::npos) << r.err;
+
+    for (const auto& bad : std::vector<std::vector<std::string>>{
+             {"mission", "profile", file, "--home", "55.5,73.2"},
+             {"mission", "profile", file, "--terrain", dir.File("none"), "--home", "55.5,73.2"},
+             {"mission", "profile", file, "--terrain", dir.path().string(), "--home", "55.5"},
+             {"mission", "profile", file, "--terrain", dir.path().string(), "--home", "55.5,73.2",
+              "--step", "0"},
+             {"mission", "profile", dir.File("none.mission"), "--terrain", dir.path().string(),
+              "--home", "55.5,73.2"}}) {
+        EXPECT_EQ(RunCli(bad).status, 2) << bad.back();
+    }
 }
 
 }  // namespace
