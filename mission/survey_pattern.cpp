@@ -442,30 +442,23 @@ TSurveyFit FitSurvey(std::span<const TLatLon> corners, const TSurveyOptions& opt
         if (auto* p = std::get_if<TSurveyPattern>(&made)) return p->points.size();
         return std::nullopt;
     };
-    // Fewer lines as the spacing widens (mostly: pieces of a concave area
-    // can come and go), so a search for the narrowest whole metre, then a
-    // short walk up in case the search landed where the count bumps up.
+    // Fewer lines as the spacing widens (nearly always: the pieces of a
+    // concave area can come and go by one), so a search over whole metres
+    // for a narrow spacing that fits; whatever it offers is checked to fit.
     double lo = std::floor(options.spacing_m) + 1;
-    double hi = std::min(survey::kMaxSpacingM, std::max(lo, std::ceil(survey::kMaxExtentM)));
-    auto fits_at = [&](double spacing) {
-        auto needed = needed_at(spacing);
-        return needed && *needed <= available;
-    };
-    if (!fits_at(hi)) return fit;
-    while (hi - lo >= 1) {
+    double hi = survey::kMaxSpacingM;
+    if (const auto widest = needed_at(hi); !widest || *widest > available) return fit;
+    while (lo < hi) {
         const double mid = std::floor((lo + hi) / 2);
-        if (fits_at(mid))
+        const auto needed = needed_at(mid);
+        if (needed && *needed <= available) {
             hi = mid;
-        else
+        } else {
             lo = mid + 1;
-    }
-    for (double spacing = hi; spacing <= survey::kMaxSpacingM && spacing < hi + 50; ++spacing) {
-        if (auto needed = needed_at(spacing); needed && *needed <= available) {
-            fit.wider_spacing_m = spacing;
-            fit.wider_needed = *needed;
-            break;
         }
     }
+    fit.wider_spacing_m = hi;
+    fit.wider_needed = needed_at(hi);
     return fit;
 }
 

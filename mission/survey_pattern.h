@@ -79,7 +79,8 @@ std::variant<TSurveyPattern, std::string> MakeSurvey(std::span<const TLatLon> co
 std::vector<TMissionItem> SurveyMissionLines(const TSurveyPattern& pattern, int32_t altitude_m);
 
 // Whether the pattern's lines fit the room left in the mission, and if not,
-// the narrowest whole-metre spacing (wider than the chosen one) that fits.
+// the narrowest whole-metre spacing wider than the chosen one that fits
+// (found by halving, as the line count falls as the spacing widens).
 struct TSurveyFit {
     size_t needed = 0;     // mission lines the pattern needs
     size_t available = 0;  // mission lines left for it
