@@ -23,6 +23,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QMenu;
+class QPainter;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -30,6 +31,7 @@ class QTimer;
 namespace sky::console {
 
 class TMapArea;
+class TMapMouseTool;
 
 // What the map works with besides the link: the tile cache, the downloader
 // and the database compaction of "Compress DB"; the station owns all three.
@@ -61,6 +63,10 @@ public:
     void SetPath(std::vector<TLatLon> points) { path_ = std::move(points); }
     // Home, then the path points: what the map draws as the path.
     std::vector<TLatLon> HomeAndPath() const;
+    // Drawing on the map with the mouse (nullptr: none), and what it draws
+    // over the path at every redraw.
+    void SetMouseTool(TMapMouseTool* tool);
+    void SetOverlay(std::function<void(QPainter&)> overlay) { overlay_ = std::move(overlay); }
     // The end of the window timer's tick: redraw unless busy, the imagery
     // version once known, and one more downloader tick.
     void MapTick();
@@ -110,6 +116,7 @@ private:
     QImage picture_;
     std::vector<TLatLon> path_;
     bool map_busy_ = false;
+    std::function<void(QPainter&)> overlay_;
 
     TMapArea* Image1;
     QMenu* MapMenu;
