@@ -94,6 +94,8 @@ void TSurveyTool::OpenDialog() {
     connect(dialog_, &QDialog::accepted, this, &TSurveyTool::InsertClick);
     connect(dialog_, &QDialog::rejected, this, &TSurveyTool::Cancel);
     Recompute();
+    // Over the mission list, leaving the map and its preview in sight.
+    dialog_->move(window_->mapToGlobal(QPoint(0, 0)));
     dialog_->show();
 }
 
@@ -131,7 +133,11 @@ void TSurveyTool::InsertClick() {
     Cancel();
 }
 
-void TSurveyTool::Redraw() { map_.RedrawMap(); }
+// At once rather than at the next tick, so that a dragged corner follows the
+// mouse; never inside a redraw, deletion or compaction already running.
+void TSurveyTool::Redraw() {
+    if (!map_.map_busy()) map_.RedrawMap();
+}
 
 void TSurveyTool::DrawOverlay(QPainter& p) const {
     if (!drawing_.Active()) return;
