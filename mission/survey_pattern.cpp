@@ -96,6 +96,23 @@ struct Interval {
     double hi = 0;
 };
 
+// Where the line at v runs inside the polygon (u, v corners), in order.
+std::vector<Interval> LineStretches(const std::vector<Vec>& uv, double v) {
+    std::vector<double> crossings;
+    for (size_t i = 0; i < uv.size(); ++i) {
+        const Vec a = uv[i], b = uv[(i + 1) % uv.size()];
+        if ((a.y <= v && v < b.y) || (b.y <= v && v < a.y)) {
+            crossings.push_back(a.x + (v - a.y) / (b.y - a.y) * (b.x - a.x));
+        }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    std::vector<Interval> stretches;
+    for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+        stretches.push_back({crossings[i], crossings[i + 1]});
+    }
+    return stretches;
+}
+
 // Where the polygon (u, v corners) lies along u within the band of v
 // between v_lo and v_hi: the edges clipped to the band and the polygon's
 // crossings of the band's two borders, joined where they overlap.
@@ -120,17 +137,8 @@ std::vector<Interval> BandExtent(const std::vector<Vec>& uv, double v_lo, double
     }
     // The stretches of the band's borders inside the polygon.
     for (double v : {v_lo, v_hi}) {
-        std::vector<double> crossings;
-        for (size_t i = 0; i < n; ++i) {
-            const Vec a = uv[i], b = uv[(i + 1) % n];
-            if ((a.y <= v && v < b.y) || (b.y <= v && v < a.y)) {
-                crossings.push_back(a.x + (v - a.y) / (b.y - a.y) * (b.x - a.x));
-            }
-        }
-        std::sort(crossings.begin(), crossings.end());
-        for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
-            parts.push_back({crossings[i], crossings[i + 1]});
-        }
+        const std::vector<Interval> inside = LineStretches(uv, v);
+        parts.insert(parts.end(), inside.begin(), inside.end());
     }
     std::sort(parts.begin(), parts.end(),
               [](const Interval& a, const Interval& b) { return a.lo < b.lo; });
@@ -276,7 +284,8 @@ std::variant<TSurveyPattern, std::string> MakeSurvey(std::span<const TLatLon> co
     const double first_v = v_min + (width - static_cast<double>(line_count - 1) * s) / 2;
     struct Line {
         double v = 0;
-        std::vector<Interval> pieces;
+        std::vector<Interval> pieces;  // what the line must cover
+        std::vector<Interval> flown;   // each piece with its turn margin
     };
     std::vector<Line> lines;
     lines.reserve(line_count);
@@ -284,9 +293,23 @@ std::variant<TSurveyPattern, std::string> MakeSurvey(std::span<const TLatLon> co
         const double v = first_v + static_cast<double>(k) * s;
         // A millimetre short of the half spacing, so that an edge lying
         // exactly between two lines does not join the pieces of both.
-        Line line{v, BandExtent(uv, v - s / 2 + kBandTrimM, v + s / 2 - kBandTrimM, kJoinGapM)};
+        Line line{v, BandExtent(uv, v - s / 2 + kBandTrimM, v + s / 2 - kBandTrimM, kJoinGapM), {}};
         // Every band meets the area; this only guards against rounding.
-        if (!line.pieces.empty()) lines.push_back(std::move(line));
+        if (line.pieces.empty()) continue;
+        // Each piece runs on by the margin past where the line leaves the
+        // area, and on as far as covering the band needs (past a slanting
+        // edge); a piece the line itself never enters only covers.
+        const std::vector<Interval> inside = LineStretches(uv, v);
+        for (const Interval& piece : line.pieces) {
+            Interval flown = piece;
+            for (const Interval& in : inside) {
+                if (in.hi < piece.lo - kJoinGapM || in.lo > piece.hi + kJoinGapM) continue;
+                flown.lo = std::min(flown.lo, in.lo - options.margin_m);
+                flown.hi = std::max(flown.hi, in.hi + options.margin_m);
+            }
+            line.flown.push_back(flown);
+        }
+        lines.push_back(std::move(line));
     }
     if (lines.empty()) return std::string("The corners of the survey area enclose no area.");
 
@@ -296,7 +319,7 @@ std::variant<TSurveyPattern, std::string> MakeSurvey(std::span<const TLatLon> co
     // own, so that a turn never crosses a gap of the area.
     struct Cell {
         size_t first_line = 0;
-        std::vector<Interval> pieces;  // piece i lies on line first_line + i
+        std::vector<size_t> pieces;  // piece i is lines[first_line + i].pieces[pieces[i]]
     };
     auto overlap = [](const Interval& a, const Interval& b) {
         return a.lo <= b.hi && b.lo <= a.hi;
@@ -319,10 +342,10 @@ std::variant<TSurveyPattern, std::string> MakeSurvey(std::span<const TLatLon> co
                 if (matches == 1 && back == 1) joined = cell_of_previous[match];
             }
             if (joined) {
-                cells[*joined].pieces.push_back(piece);
+                cells[*joined].pieces.push_back(j);
                 cell_of[j] = *joined;
             } else {
-                cells.push_back({k, {piece}});
+                cells.push_back({k, {j}});
                 cell_of[j] = cells.size() - 1;
             }
         }
@@ -336,14 +359,14 @@ std::variant<TSurveyPattern, std::string> MakeSurvey(std::span<const TLatLon> co
         bool from_end = false;
         int dir = 1;
     };
-    const double m = options.margin_m;
     auto piece_at = [&](const Cell& c, size_t step, bool from_end) {
         const size_t i = from_end ? c.pieces.size() - 1 - step : step;
-        return std::pair{c.pieces[i], lines[c.first_line + i].v};
+        const Line& line = lines[c.first_line + i];
+        return std::pair{line.flown[c.pieces[i]], line.v};
     };
     auto entry = [&](const Way& w) {
         const auto [piece, v] = piece_at(cells[w.cell], 0, w.from_end);
-        return frame.Point(w.dir > 0 ? piece.lo - m : piece.hi + m, v);
+        return frame.Point(w.dir > 0 ? piece.lo : piece.hi, v);
     };
     std::vector<Vec> points;
     std::vector<TSurveyLeg> legs;  // legs[i] leaves points[i]
@@ -360,8 +383,8 @@ std::variant<TSurveyPattern, std::string> MakeSurvey(std::span<const TLatLon> co
         int dir = w.dir;
         for (size_t step = 0; step < c.pieces.size(); ++step) {
             const auto [piece, v] = piece_at(c, step, w.from_end);
-            add(frame.Point(dir > 0 ? piece.lo - m : piece.hi + m, v), TSurveyLeg::kSurvey);
-            add(frame.Point(dir > 0 ? piece.hi + m : piece.lo - m, v),
+            add(frame.Point(dir > 0 ? piece.lo : piece.hi, v), TSurveyLeg::kSurvey);
+            add(frame.Point(dir > 0 ? piece.hi : piece.lo, v),
                 step + 1 < c.pieces.size() ? TSurveyLeg::kTurn : TSurveyLeg::kConnection);
             dir = -dir;
         }

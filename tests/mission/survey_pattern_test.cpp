@@ -161,85 +161,44 @@ std::vector<Xy> Star(int arms, double outer, double inner) {
 }
 
 // Every area of the table is covered to within half the spacing, and the
-// path leaves it only to turn: by the margin, plus at most the spacing where
-// the line ends meet a slanted edge.
+// path leaves it only to turn.
 TEST(SurveyPattern, CoversEachAreaAndLeavesItOnlyToTurn) {
+    const std::vector<Xy> l_shape = {{0, 0},     {600, 0},   {600, 200},
+                                     {200, 200}, {200, 800}, {0, 800}};
+    const std::vector<Xy> u_shape = {{-500, -300}, {500, -300},  {500, 300},  {300, 300},
+                                     {300, -100},  {-300, -100}, {-300, 300}, {-500, 300}};
+    // One case to a line or two, as a table.
+    // clang-format off
     const struct {
         const char* name;
         Flat flat;
         std::vector<Xy> poly;
         TSurveyOptions options;
         size_t lines;  // 0: not checked
-        size_t min_pieces;
+        bool convex;
     } cases[] = {
-        {"rectangle, north-south lines",
-         kZurich,
-         Rectangle(1000, 400),
-         {.spacing_m = 50, .angle_deg = 0, .margin_m = 20},
-         20,
-         20},
-        {"rectangle, east-west lines",
-         kZurich,
-         Rectangle(1000, 400),
-         {.spacing_m = 50, .angle_deg = 90, .margin_m = 20},
-         8,
-         8},
-        {"rectangle at 30 degrees",
-         kZurich,
-         Rectangle(1000, 400),
-         {.spacing_m = 40, .angle_deg = 30, .margin_m = 15},
-         0,
-         1},
-        {"rectangle at 137 degrees",
-         kZurich,
-         Rectangle(700, 300),
-         {.spacing_m = 25, .angle_deg = 137, .margin_m = 0},
-         0,
-         1},
-        {"rectangle, along the longest edge",
-         kZurich,
-         Rectangle(300, 900),
-         {.spacing_m = 30, .angle_deg = std::nullopt, .margin_m = 10},
-         10,
-         10},
-        {"L-shape",
-         kZurich,
-         {{0, 0}, {600, 0}, {600, 200}, {200, 200}, {200, 800}, {0, 800}},
-         {.spacing_m = 30, .angle_deg = 90, .margin_m = 10},
-         0,
-         1},
-        {"L-shape, north-south lines",
-         kZurich,
-         {{0, 0}, {600, 0}, {600, 200}, {200, 200}, {200, 800}, {0, 800}},
-         {.spacing_m = 30, .angle_deg = 0, .margin_m = 10},
-         0,
-         1},
-        {"concave star",
-         kZurich,
-         Star(5, 500, 180),
-         {.spacing_m = 35, .angle_deg = 10, .margin_m = 10},
-         0,
-         1},
-        {"U across the 180 degree line",
-         kFiji,
-         {{-500, -300},
-          {500, -300},
-          {500, 300},
-          {300, 300},
-          {300, -100},
-          {-300, -100},
-          {-300, 300},
-          {-500, 300}},
-         {.spacing_m = 40, .angle_deg = 90, .margin_m = 15},
-         0,
-         1},
-        {"tiny area: one line",
-         kZurich,
-         {{0, 0}, {12, 0}, {12, 8}, {0, 8}},
-         {.spacing_m = 30, .angle_deg = 0, .margin_m = 5},
-         1,
-         1},
+        {"rectangle, north-south lines", kZurich, Rectangle(1000, 400),
+         {.spacing_m = 50, .angle_deg = 0, .margin_m = 20}, 20, true},
+        {"rectangle, east-west lines", kZurich, Rectangle(1000, 400),
+         {.spacing_m = 50, .angle_deg = 90, .margin_m = 20}, 8, true},
+        {"rectangle at 30 degrees", kZurich, Rectangle(1000, 400),
+         {.spacing_m = 40, .angle_deg = 30, .margin_m = 15}, 0, true},
+        {"rectangle at 137 degrees", kZurich, Rectangle(700, 300),
+         {.spacing_m = 25, .angle_deg = 137, .margin_m = 0}, 0, true},
+        {"rectangle, along the longest edge", kZurich, Rectangle(300, 900),
+         {.spacing_m = 30, .angle_deg = std::nullopt, .margin_m = 10}, 10, true},
+        {"L-shape", kZurich, l_shape,
+         {.spacing_m = 30, .angle_deg = 90, .margin_m = 10}, 0, false},
+        {"L-shape, north-south lines", kZurich, l_shape,
+         {.spacing_m = 30, .angle_deg = 0, .margin_m = 10}, 0, false},
+        {"concave star", kZurich, Star(5, 500, 180),
+         {.spacing_m = 35, .angle_deg = 10, .margin_m = 10}, 0, false},
+        {"U across the 180 degree line", kFiji, u_shape,
+         {.spacing_m = 40, .angle_deg = 90, .margin_m = 15}, 0, false},
+        {"tiny area: one line", kZurich, {{0, 0}, {12, 0}, {12, 8}, {0, 8}},
+         {.spacing_m = 30, .angle_deg = 0, .margin_m = 5}, 1, true},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TSurveyPattern pattern = Make(Corners(c.flat, c.poly), c.options);
@@ -251,9 +210,17 @@ TEST(SurveyPattern, CoversEachAreaAndLeavesItOnlyToTurn) {
         const std::vector<Xy> path = FlownPoints(c.flat, pattern, c.options.altitude_m);
         const Rule rule = CheckRule(c.poly, path, pattern.legs);
         EXPECT_EQ(rule.connections + 1, pattern.cell_count);
+        printf("%s: outside %.2f cells %zu conn %.0f dist %.0f\n", c.name, rule.worst_outside,
+               pattern.cell_count, rule.connections_m, pattern.distance_m);
         EXPECT_GT(rule.samples, 0u);
         EXPECT_LE(rule.worst_coverage, c.options.spacing_m / 2 + 0.05);
-        EXPECT_LE(rule.worst_outside, c.options.margin_m + c.options.spacing_m + 0.05);
+        // Lines run on by the margin past the area, or as far as covering
+        // needs past a slanting edge (half a spacing off it at most); around
+        // a convex area the turns stay as close. A turn between lines of
+        // unequal length in a concave area cuts the inner corner.
+        const double outside = c.convex ? std::max(c.options.margin_m, c.options.spacing_m / 2)
+                                        : c.options.margin_m + c.options.spacing_m;
+        EXPECT_LE(rule.worst_outside, outside + 0.05);
         double length = 0;
         for (size_t i = 0; i + 1 < path.size(); ++i) {
             length += std::hypot(path[i + 1].x - path[i].x, path[i + 1].y - path[i].y);
