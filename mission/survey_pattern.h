@@ -7,7 +7,8 @@
 // line form cells, each flown back and forth on its own, the next cell being
 // the one that starts nearest to where the last one ended. Every point of
 // the polygon lies within half the spacing of a flown line; each line runs
-// on past the polygon by the turn margin.
+// on past the polygon by the turn margin, or as far as covering needs where
+// it meets a slanting edge (half a spacing off the polygon at most).
 
 #include <cstddef>
 #include <cstdint>

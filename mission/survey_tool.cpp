@@ -34,12 +34,6 @@ TSurveyTool::TSurveyTool(TMapPanel& map, TSurveyHooks hooks, QWidget* window)
     map_.SetOverlay([this](QPainter& p) { DrawOverlay(p); });
 }
 
-TSurveyTool::~TSurveyTool() {
-    map_.SetMouseTool(nullptr);
-    map_.SetOverlay({});
-    delete dialog_.data();
-}
-
 void TSurveyTool::SurveyAreaClick() {
     if (drawing_.Active()) {
         Cancel();

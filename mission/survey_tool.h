@@ -40,9 +40,11 @@ struct TSurveyHooks {
 class TSurveyTool : public QObject, public TMapMouseTool {
     Q_OBJECT
 public:
-    // Adds "Survey area..." at the top of the map menu; the dialog opens over `window`.
+    // Adds "Survey area..." at the top of the map menu; the dialog opens over
+    // `window`, which owns the tool and the dialog. The window must create the
+    // map first: its children go in the order they came, so the map (which
+    // calls the tool) goes before the tool.
     TSurveyTool(TMapPanel& map, TSurveyHooks hooks, QWidget* window);
-    ~TSurveyTool() override;
 
     QAction* action() const { return action_; }
     const TSurveyDrawing& drawing() const { return drawing_; }
