@@ -156,6 +156,8 @@ std::vector<Interval> BandExtent(const std::vector<Vec>& uv, double v_lo, double
 // Line pieces closer than this are flown as one.
 constexpr double kJoinGapM = 0.5;
 constexpr double kBandTrimM = 0.001;
+// Lines lie at most this much less than the spacing apart.
+constexpr double kSpacingRoom = 0.005;
 
 double NormalisedAngle(double degrees) {
     double a = std::fmod(degrees, 180.0);
@@ -276,12 +278,16 @@ std::variant<TSurveyPattern, std::string> MakeSurvey(std::span<const TLatLon> co
         v_max = std::max(v_max, uv.back().y);
     }
 
-    // As few lines as cover the width with half a spacing to spare at most on
-    // either side; a narrow area gets one line through its middle.
-    const double s = options.spacing_m;
+    // As few lines as cover the width, spread evenly: each covers a band as
+    // wide as the gap between lines, which is at most the spacing less a
+    // little room for the rounding of positions in the mission lines (and for
+    // a reader who measures the earth a little differently). A narrow area
+    // gets one line through its middle.
     const double width = v_max - v_min;
-    const size_t line_count = std::max<size_t>(1, static_cast<size_t>(std::ceil(width / s - 1e-6)));
-    const double first_v = v_min + (width - static_cast<double>(line_count - 1) * s) / 2;
+    const size_t line_count = std::max<size_t>(
+        1, static_cast<size_t>(std::ceil(width / (options.spacing_m * (1 - kSpacingRoom)))));
+    const double s = width / static_cast<double>(line_count);
+    const double first_v = v_min + s / 2;
     struct Line {
         double v = 0;
         std::vector<Interval> pieces;  // what the line must cover

@@ -5,8 +5,9 @@
 // across the 180 degree line. Lines that leave a concave polygon and come
 // back are split into pieces; the pieces that follow each other from line to
 // line form cells, each flown back and forth on its own, the next cell being
-// the one that starts nearest to where the last one ended. Every point of
-// the polygon lies within half the spacing of a flown line; each line runs
+// the one that starts nearest to where the last one ended. The lines are
+// spread evenly, at most 99.5 % of the spacing apart, and every point of
+// the polygon lies within half of that of a flown line; each line runs
 // on past the polygon by the turn margin, or as far as covering needs where
 // it meets a slanting edge (half a spacing off the polygon at most).
 
@@ -40,7 +41,7 @@ constexpr int32_t kMaxAltitudeM = 10'000;
 enum class TSurveyStart : uint8_t { kNorthWest, kNorthEast, kSouthWest, kSouthEast };
 
 struct TSurveyOptions {
-    double spacing_m = 30;
+    double spacing_m = 30;  // the most the lines lie apart
     // Line direction, degrees clockwise from north; nullopt: along the longest edge.
     std::optional<double> angle_deg = std::nullopt;
     int32_t altitude_m = 50;  // above home

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "boardsim/simulated_board.h"
 #include "link/capture_port.h"
@@ -96,7 +97,10 @@ std::vector<Xy> FlownPoints(const Flat& f, const TSurveyPattern& pattern, int32_
 struct Rule {
     double worst_coverage = 0;  // largest distance from a sample point to a flown line
     double worst_outside = 0;   // furthest a line end or turn takes the path from the area
-    double connections_m = 0;   // length of the connections between cells
+    // The same less half the leg's length for turns: how far a turn strays
+    // beyond what its two ends (each near the area) account for.
+    double worst_excess = 0;
+    double connections_m = 0;  // length of the connections between cells
     size_t connections = 0;
     size_t samples = 0;
 };
@@ -138,7 +142,10 @@ Rule CheckRule(const std::vector<Xy>& poly, const std::vector<Xy>& path,
         for (double t = 0; t <= len; t += 1) {
             const Xy p{a.x + (b.x - a.x) * t / len, a.y + (b.y - a.y) * t / len};
             if (!Inside(poly, p)) {
-                r.worst_outside = std::max(r.worst_outside, BoundaryDistance(poly, p));
+                const double d = BoundaryDistance(poly, p);
+                r.worst_outside = std::max(r.worst_outside, d);
+                r.worst_excess =
+                    std::max(r.worst_excess, legs[i] == TSurveyLeg::kTurn ? d - len / 2 : d);
             }
         }
     }
@@ -178,15 +185,15 @@ TEST(SurveyPattern, CoversEachAreaAndLeavesItOnlyToTurn) {
         bool convex;
     } cases[] = {
         {"rectangle, north-south lines", kZurich, Rectangle(1000, 400),
-         {.spacing_m = 50, .angle_deg = 0, .margin_m = 20}, 20, true},
+         {.spacing_m = 50, .angle_deg = 0, .margin_m = 20}, 21, true},
         {"rectangle, east-west lines", kZurich, Rectangle(1000, 400),
-         {.spacing_m = 50, .angle_deg = 90, .margin_m = 20}, 8, true},
+         {.spacing_m = 50, .angle_deg = 90, .margin_m = 20}, 9, true},
         {"rectangle at 30 degrees", kZurich, Rectangle(1000, 400),
          {.spacing_m = 40, .angle_deg = 30, .margin_m = 15}, 0, true},
         {"rectangle at 137 degrees", kZurich, Rectangle(700, 300),
          {.spacing_m = 25, .angle_deg = 137, .margin_m = 0}, 0, true},
         {"rectangle, along the longest edge", kZurich, Rectangle(300, 900),
-         {.spacing_m = 30, .angle_deg = std::nullopt, .margin_m = 10}, 10, true},
+         {.spacing_m = 30, .angle_deg = std::nullopt, .margin_m = 10}, 11, true},
         {"L-shape", kZurich, l_shape,
          {.spacing_m = 30, .angle_deg = 90, .margin_m = 10}, 0, false},
         {"L-shape, north-south lines", kZurich, l_shape,
@@ -210,22 +217,62 @@ TEST(SurveyPattern, CoversEachAreaAndLeavesItOnlyToTurn) {
         const std::vector<Xy> path = FlownPoints(c.flat, pattern, c.options.altitude_m);
         const Rule rule = CheckRule(c.poly, path, pattern.legs);
         EXPECT_EQ(rule.connections + 1, pattern.cell_count);
-        printf("%s: outside %.2f cells %zu conn %.0f dist %.0f\n", c.name, rule.worst_outside,
-               pattern.cell_count, rule.connections_m, pattern.distance_m);
         EXPECT_GT(rule.samples, 0u);
-        EXPECT_LE(rule.worst_coverage, c.options.spacing_m / 2 + 0.05);
+        // The lines lie at most 99.5 % of the spacing apart.
+        EXPECT_LE(rule.worst_coverage, c.options.spacing_m * 0.995 / 2 + 0.02);
         // Lines run on by the margin past the area, or as far as covering
         // needs past a slanting edge (half a spacing off it at most); around
         // a convex area the turns stay as close. A turn between lines of
-        // unequal length in a concave area cuts the inner corner.
-        const double outside = c.convex ? std::max(c.options.margin_m, c.options.spacing_m / 2)
-                                        : c.options.margin_m + c.options.spacing_m;
-        EXPECT_LE(rule.worst_outside, outside + 0.05);
+        // unequal length in a concave area cuts the inner corner, by no more
+        // than half its length.
+        const double run_out = std::max(c.options.margin_m, c.options.spacing_m / 2) + 0.05;
+        EXPECT_LE(rule.worst_excess, run_out);
+        if (c.convex) {
+            EXPECT_LE(rule.worst_outside, run_out);
+        }
         double length = 0;
         for (size_t i = 0; i + 1 < path.size(); ++i) {
             length += std::hypot(path[i + 1].x - path[i].x, path[i + 1].y - path[i].y);
         }
         EXPECT_NEAR(pattern.distance_m, length, 1);
+    }
+}
+
+// Areas nobody drew by hand: star-shaped polygons of 3 to 50 corners at
+// random radii (a fixed seed), random spacing, direction and margin. Each is
+// covered, and its lines and turns stay within the margin plus a spacing.
+TEST(SurveyPattern, RandomStarShapedAreasAreCovered) {
+    std::mt19937 random(35);
+    auto uniform = [&random](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const int corners = 3 + static_cast<int>(random() % 48);
+        std::vector<double> angles;
+        for (int i = 0; i < corners; ++i) angles.push_back(uniform(0, 2 * std::numbers::pi));
+        std::sort(angles.begin(), angles.end());
+        std::vector<Xy> poly;
+        for (double a : angles) {
+            const double r = uniform(80, 500);
+            poly.push_back({r * std::sin(a), r * std::cos(a)});
+        }
+        const Flat flat{{uniform(-80, 80), uniform(-180, 180)}};
+        TSurveyOptions options{
+            .spacing_m = uniform(8, 60),
+            .angle_deg = round % 4 == 0 ? std::nullopt : std::optional(uniform(0, 360)),
+            .margin_m = uniform(0, 30)};
+        auto made = MakeSurvey(Corners(flat, poly), options);
+        if (auto* refused = std::get_if<std::string>(&made)) {
+            // Random corners close in angle may give edges that meet.
+            EXPECT_NE(refused->find("cross"), std::string::npos) << *refused;
+            continue;
+        }
+        const TSurveyPattern& pattern = std::get<TSurveyPattern>(made);
+        const Rule rule = CheckRule(poly, FlownPoints(flat, pattern, 50), pattern.legs);
+        EXPECT_LE(rule.worst_coverage, options.spacing_m * 0.995 / 2 + 0.02);
+        EXPECT_LE(rule.worst_excess, std::max(options.margin_m, options.spacing_m / 2) + 0.05);
+        EXPECT_EQ(rule.connections + 1, pattern.cell_count);
     }
 }
 
@@ -250,8 +297,8 @@ TEST(SurveyPattern, ConcaveAreaIsFlownCellByCellWithShortConnections) {
     const std::vector<Xy> u = {{0, 0},     {900, 0},   {900, 600}, {600, 600},
                                {600, 200}, {300, 200}, {300, 600}, {0, 600}};
     const TSurveyPattern pattern =
-        Make(Corners(kZurich, u), {.spacing_m = 50, .angle_deg = 90, .margin_m = 10});
-    EXPECT_EQ(pattern.line_count, 12u);
+        Make(Corners(kZurich, u), {.spacing_m = 50.5, .angle_deg = 90, .margin_m = 10});
+    EXPECT_EQ(pattern.line_count, 12u);          // 50 m apart
     EXPECT_EQ(pattern.piece_count, 4u + 2 * 8);  // 4 lines below the gap, 8 split by it
     EXPECT_EQ(pattern.cell_count, 3u);           // the base and the two arms
     const std::vector<Xy> path = FlownPoints(kZurich, pattern, 50);
@@ -287,7 +334,7 @@ TEST(SurveyPattern, StartsAtTheChosenCorner) {
         SCOPED_TRACE(static_cast<int>(c.start));
         const TSurveyPattern pattern =
             Make(Corners(kZurich, poly),
-                 {.spacing_m = 40, .angle_deg = 0, .margin_m = 10, .start = c.start});
+                 {.spacing_m = 40.25, .angle_deg = 0, .margin_m = 10, .start = c.start});
         const std::vector<Xy> path = FlownPoints(kZurich, pattern, 50);
         EXPECT_NEAR(path[0].x, c.x, 0.05);
         EXPECT_NEAR(path[0].y, c.y, 0.05);
@@ -302,8 +349,8 @@ TEST(SurveyPattern, StartsAtTheChosenCorner) {
 TEST(SurveyPattern, AcrossTheDateLineStaysSmall) {
     const TSurveyPattern pattern =
         Make(Corners(kFiji, {{-1000, -500}, {1000, -500}, {1000, 500}, {-1000, 500}}),
-             {.spacing_m = 100, .angle_deg = 0, .margin_m = 0});
-    EXPECT_EQ(pattern.line_count, 20u);
+             {.spacing_m = 101, .angle_deg = 0, .margin_m = 0});
+    EXPECT_EQ(pattern.line_count, 20u);  // 100 m apart
     bool east = false, west = false;
     for (const TLatLon& p : pattern.points) {
         EXPECT_GE(p.lon, -180);
@@ -384,20 +431,20 @@ TEST(SurveyPattern, LineCountAgainstThe200Limit) {
     const auto corners = Corners(kZurich, Rectangle(1000, 1000));
     const TSurveyOptions options{.spacing_m = 10, .angle_deg = 0, .margin_m = 10};
     const TSurveyPattern pattern = Make(corners, options);
-    EXPECT_EQ(pattern.points.size(), 200u);  // 100 lines of two points
+    EXPECT_EQ(pattern.points.size(), 202u);  // 101 lines of two points, 9.9 m apart
 
     TMissionList list;
     EXPECT_EQ(SurveyRoom(list, TSurveyPlacement::kReplaceMission), 199u);
     EXPECT_EQ(SurveyRoom(list, TSurveyPlacement::kInsertAtSelected), 199u);
     const TSurveyFit fit = FitSurvey(corners, options, pattern, 199);
     EXPECT_FALSE(fit.fits());
-    EXPECT_EQ(fit.needed, 200u);
+    EXPECT_EQ(fit.needed, 202u);
     ASSERT_TRUE(fit.wider_spacing_m.has_value());
     EXPECT_EQ(*fit.wider_spacing_m, 11);
-    EXPECT_EQ(*fit.wider_needed, 182u);  // ceil(1000 / 11) = 91 lines
+    EXPECT_EQ(*fit.wider_needed, 184u);  // 92 lines, 10.9 m apart
     EXPECT_EQ(SurveyFitText(fit),
-              "The pattern needs 200 mission lines; 199 are free of the 200. A spacing of 11 m "
-              "fits (182 lines).");
+              "The pattern needs 202 mission lines; 199 are free of the 200. A spacing of 11 m "
+              "fits (184 lines).");
 
     const auto lines = SurveyMissionLines(pattern, 60);
     EXPECT_EQ(PlaceSurvey(list, lines, TSurveyPlacement::kReplaceMission), EditResult::Full);
@@ -415,7 +462,7 @@ TEST(SurveyPattern, LineCountAgainstThe200Limit) {
     const TSurveyFit none = FitSurvey(corners, options, pattern, 1);
     EXPECT_FALSE(none.wider_spacing_m.has_value());
     EXPECT_EQ(SurveyFitText(none),
-              "The pattern needs 200 mission lines; 1 are free of the 200. No spacing fits; "
+              "The pattern needs 202 mission lines; 1 are free of the 200. No spacing fits; "
               "delete mission lines or draw a smaller area.");
 }
 
@@ -454,7 +501,7 @@ TEST(SurveyPattern, PlacedAtTheSelectedLineOrReplacingTheMission) {
 
 TEST(SurveyPattern, SummaryGivesLinesDistanceAndTime) {
     const TSurveyPattern pattern = Make(Corners(kZurich, Rectangle(1000, 400)),
-                                        {.spacing_m = 50, .angle_deg = 90, .margin_m = 0});
+                                        {.spacing_m = 50.5, .angle_deg = 90, .margin_m = 0});
     // 8 lines of 1000 m and 7 turns of 50 m.
     EXPECT_EQ(SurveySummaryText(pattern, 54),
               "8 lines, 16 points, 8.35 km, about 9 min 17 s at 54 km/h");

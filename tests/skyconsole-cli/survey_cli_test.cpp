@@ -101,9 +101,10 @@ TEST(SkyconsoleCliSurvey, RefusesWhatDoesNotFitOrCannotBeFlown) {
     } cases[] = {
         {{"--spacing", "3", "--angle", "0", "--alt", "50", "--polygon", kField},
          kBoardDiffers,
-         // 594.5 m across: 199 lines of 2 points; 6 m would need 100 lines, 7 m 85.
-         "skyconsole-cli: The pattern needs 398 mission lines; 199 are free of the 200. A "
-         "spacing of 7 m fits (170 lines). Nothing was written.\n"},
+         // 594.5 m across, lines at most 99.5 % of the spacing apart: 200 lines
+         // of 2 points; 6 m would need 100 lines, 7 m needs 86.
+         "skyconsole-cli: The pattern needs 400 mission lines; 199 are free of the 200. A "
+         "spacing of 7 m fits (172 lines). Nothing was written.\n"},
         {{"--polygon", "47,8;47.001,8.001;47,8.001;47.001,8", "--spacing", "10", "--angle", "0",
           "--alt", "50"},
          kBadCommand,
