@@ -11,8 +11,10 @@ TMapArea::TMapArea(TMapView& view, const QImage& picture, QMenu& menu, QWidget* 
     setObjectName("Image1");
     setFixedSize(map::kViewSize, map::kViewSize);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this, &menu](const QPoint& at) { menu.popup(mapToGlobal(at)); });
+    connect(this, &QWidget::customContextMenuRequested, this, [this, &menu](const QPoint& at) {
+        if (tool_ != nullptr && tool_->MapRightClick(at.x(), at.y())) return;
+        menu.popup(mapToGlobal(at));
+    });
 }
 
 void TMapArea::paintEvent(QPaintEvent*) {
@@ -21,11 +23,23 @@ void TMapArea::paintEvent(QPaintEvent*) {
 }
 
 void TMapArea::mousePressEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton) Image1MouseDown(e->position().x(), e->position().y());
+    if (e->button() != Qt::LeftButton) return;
+    const int x = e->position().x(), y = e->position().y();
+    if (tool_ != nullptr && tool_->MapPress(x, y)) return;
+    Image1MouseDown(x, y);
 }
 
 void TMapArea::mouseMoveEvent(QMouseEvent* e) {
-    if (e->buttons() & Qt::LeftButton) Image1MouseMove(e->position().x(), e->position().y());
+    if (!(e->buttons() & Qt::LeftButton)) return;
+    const int x = e->position().x(), y = e->position().y();
+    if (tool_ != nullptr && tool_->MapMove(x, y)) return;
+    Image1MouseMove(x, y);
+}
+
+void TMapArea::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && tool_ != nullptr) {
+        tool_->MapRelease(e->position().x(), e->position().y());
+    }
 }
 
 void TMapArea::Image1MouseDown(int x, int y) { view_.MouseDown(x, y); }

@@ -115,6 +115,8 @@ QStringList TMapPanel::OnStoreOpened(const QString& image_folder) {
     return markers_.Load(image_folder);
 }
 
+void TMapPanel::SetMouseTool(TMapMouseTool* tool) { Image1->SetMouseTool(tool); }
+
 TLatLon TMapPanel::Home() const { return {link_.telemetry.home_lat, link_.telemetry.home_lon}; }
 
 std::vector<TLatLon> TMapPanel::HomeAndPath() const {
@@ -167,6 +169,7 @@ void TMapPanel::RedrawMap() {
         QPainter p(&picture_);
         DrawCrosshair(p, palette().color(QPalette::Button));
         DrawPath(p, view_, Scene(), markers_);
+        if (overlay_) overlay_(p);
     }
     Image1->update();
     map_busy_ = false;

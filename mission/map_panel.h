@@ -23,6 +23,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QMenu;
+class QPainter;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -30,6 +31,7 @@ class QTimer;
 namespace sky::console {
 
 class TMapArea;
+class TMapMouseTool;
 
 // What the map works with besides the link: the tile cache, the downloader
 // and the database compaction of "Compress DB"; the station owns all three.
@@ -64,6 +66,10 @@ public:
     const std::vector<bool>& low_legs() const { return low_legs_; }
     // Home, then the path points: what the map draws as the path.
     std::vector<TLatLon> HomeAndPath() const;
+    // Drawing on the map with the mouse (nullptr: none), and what it draws
+    // over the path at every redraw.
+    void SetMouseTool(TMapMouseTool* tool);
+    void SetOverlay(std::function<void(QPainter&)> overlay) { overlay_ = std::move(overlay); }
     // The end of the window timer's tick: redraw unless busy, the imagery
     // version once known, and one more downloader tick.
     void MapTick();
@@ -114,6 +120,7 @@ private:
     std::vector<TLatLon> path_;
     std::vector<bool> low_legs_;
     bool map_busy_ = false;
+    std::function<void(QPainter&)> overlay_;
 
     TMapArea* Image1;
     QMenu* MapMenu;

@@ -50,6 +50,16 @@ TForm2::TForm2(TLink& link, SettingsAccess& settings, TMapTiles tiles,
     connect(map_, &TMapPanel::HomeChanged, this, &TForm2::RebuildMissionList);
     terrain_ = new TTerrainControls(settings_, dialogs_.choose_elevation_folder, this);
     connect(terrain_, &TTerrainControls::FolderChanged, this, &TForm2::RebuildMissionList);
+    survey_ = new TSurveyTool(
+        *map_,
+        TSurveyHooks{
+            .room = [this](TSurveyPlacement placement) { return SurveyRoom(list_, placement); },
+            .place = [this](std::span<const TMissionItem> lines,
+                            TSurveyPlacement how) { return PlaceSurveyLines(lines, how); },
+            .selected_line = [this] { return static_cast<int>(list_.selected); },
+            .cruise_speed_kmh = [this] { return cruise_speed_ ? cruise_speed_() : std::nullopt; },
+        },
+        this);
     nmea_ = new TNmeaOutput(std::move(make_nmea_port), port_names, dialogs_.show_error,
                             std::move(clock), this);
     auto* layout = new QHBoxLayout(this);
@@ -178,6 +188,18 @@ bool TForm2::ReadEditorFields() {
         return false;
     }
     return true;
+}
+
+// The survey's lines go in like lines added with Above (or replace the
+// mission); the first of them is selected and shown.
+EditResult TForm2::PlaceSurveyLines(std::span<const TMissionItem> lines,
+                                    TSurveyPlacement placement) {
+    const EditResult result = PlaceSurvey(list_, lines, placement);
+    if (result != EditResult::Done) return result;
+    RebuildMissionList();
+    list_.edited = list_.items[list_.selected];
+    ShowItem();
+    return result;
 }
 
 void TForm2::ReportEdit(EditResult result) {

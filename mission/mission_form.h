@@ -14,6 +14,7 @@
 #include "mission/mission_list.h"
 #include "mission/mission_transfer.h"
 #include "mission/nmea_output.h"
+#include "mission/survey_tool.h"
 #include "mission/terrain_controls.h"
 #include "store/settings_access.h"
 
@@ -49,6 +50,11 @@ public:
     const TMapView& map_view() const { return map_->view(); }
     TMapPanel& map() { return *map_; }
     TTerrainControls& terrain() { return *terrain_; }
+    TSurveyTool& survey() { return *survey_; }
+    // Where the survey's time estimate takes the board's target speed (km/h) from.
+    void SetCruiseSpeedSource(std::function<std::optional<double>()> source) {
+        cruise_speed_ = std::move(source);
+    }
     QTimer& timer() { return *Timer1; }
 
     // Handlers, named after their controls.
@@ -76,6 +82,7 @@ private:
     void ShowTransferButtons();
     void TrackMission();
     TLatLon Home() const;
+    EditResult PlaceSurveyLines(std::span<const TMissionItem> lines, TSurveyPlacement placement);
 
     TLink& link_;
     SettingsAccess& settings_;
@@ -91,6 +98,8 @@ private:
     QLabel *Label4, *Label8;
     QLabel* TransferStatus;  // how the last write or read ended, until the next one
     TMapPanel* map_;
+    TSurveyTool* survey_;
+    std::function<std::optional<double>()> cruise_speed_;
     TNmeaOutput* nmea_;
     TTerrainControls* terrain_;
     QTimer* Timer1;

@@ -18,7 +18,12 @@ std::string CliUsage() {
            "                                the mission's height over the elevation tiles\n"
            "                                in DIR as CSV, then its lowest clearance (no\n"
            "                                board; exit 1 when under --limit metres)\n"
-           "  config save OUT.qcfg --port P save the board's configuration\n"
+           "  mission survey OUT --polygon \"LAT,LON;LAT,LON;...\" --spacing M\n"
+           "          --angle DEG|auto --alt M [--margin M] [--start NW|NE|SW|SE]\n"
+           "                                write a back-and-forth mission over the polygon\n"
+           "                                (no board needed): lines M metres apart, DEG\n"
+           "                                from north or along the longest edge, at M\n"
+           "                                above home, running on --margin (10) past it\n"
            "  config save OUT.qcfg --port P\n"
            "                                save the board's configuration\n"
            "  config load FILE.qcfg --port P [--yes]\n"
@@ -38,7 +43,8 @@ std::string CliUsage() {
            "\n"
            "Exit status:\n"
            "  0  done, and verified where the command verifies\n"
-           "  1  the board refused, or holds something other than the file\n"
+           "  1  the board refused, or holds something other than the file, or a\n"
+           "     survey needs more than the 200 mission lines (it says how many)\n"
            "  2  bad command line, or a file that cannot be read or written\n"
            "  3  the port cannot be used, or the board does not answer\n";
 }

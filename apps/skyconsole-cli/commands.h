@@ -4,6 +4,7 @@
 // an exit status; what it reports goes to standard output, what failed to
 // standard error.
 
+#include <span>
 #include <string>
 
 #include "apps/skyconsole-cli/board_session.h"
@@ -13,6 +14,8 @@ namespace sky::cli {
 
 int MissionWrite(BoardSession& session, const std::string& file);
 int MissionRead(BoardSession& session, const std::string& out);
+// The arguments after "mission survey"; no board is involved.
+int MissionSurvey(std::span<const std::string> args);
 int ConfigSave(BoardSession& session, const std::string& out);
 int ConfigLoad(BoardSession& session, const std::string& file, bool yes);
 int FlashPut(BoardSession& session, bool voice, const std::string& file, bool verify);

@@ -46,6 +46,9 @@ int PrintRequested(const std::string& text) {
 int Run(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (IsMissionProfile(args)) return MissionProfile(args);  // no board, options of its own
+    if (args.size() >= 2 && args[0] == "mission" && args[1] == "survey") {
+        return MissionSurvey(std::span(args).subspan(2));
+    }
     const CliArguments parsed = ParseCliArguments(args);
     if (!parsed.ok) {
         std::fprintf(stderr, "skyconsole-cli: %s\n\n%s", parsed.error.c_str(), CliUsage().c_str());

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <chrono>
 
+#include "config/general_config.h"
 #include "console/board_config_group.h"
 #include "console/callouts_group.h"
 #include "console/firmware_group.h"
@@ -66,6 +67,15 @@ Station::Station(StationServices services, QObject* parent)
         services_.open_nmea_port, [] { return QStringList(); }, TMissionDialogs{}, CurrentUtcTime,
         TMissionTransfer::Clock{}, form1_.get());
     mission_->setWindowFlag(Qt::Window);
+    // The survey's time estimate: the target speed of the general block, once
+    // the board has reported it.
+    mission_->SetCruiseSpeedSource([this]() -> std::optional<double> {
+        const BlockKey general{BlockFamily::kConfig, 2};
+        if (link_.config.Reports(general) == 0) return std::nullopt;
+        const auto g = DecodeGeneral(link_.config.Get(general));
+        if (!g || g->target_speed <= 0) return std::nullopt;
+        return g->target_speed;
+    });
     TMapPanel& map = mission_->map();
     offline_ = new TOfflineMenu(map.map_menu(), store_,
                                 TOfflineSources{[&map] { return map.view().zoom(); },

@@ -26,6 +26,7 @@
 #include "console/navigation_group.h"
 #include "console/telemetry_panel.h"
 #include "flightlog/recorder_window.h"
+#include "link/message_types.h"
 #include "platform/port_discovery.h"
 #include "platform/udp_socket.h"
 #include "tests/console/gcs_link_fixture.h"
@@ -327,6 +328,53 @@ TEST_F(MissionWindowSimTest, WriteFromTheWindowThenReadBackShowsTheSameMission) 
     ASSERT_TRUE(test::ProcessUntil([&] { return ListTexts() == written; }))
         << ListTexts().join(" | ").toStdString();
     EXPECT_TRUE(test::ProcessUntil([&] { return Find<QPushButton>("Button9")->isEnabled(); }));
+}
+
+// A concave survey area drawn on the map against "SIM": the time estimate
+// takes the board's target speed once it reported its general block, and the
+// inserted pattern is written and verified.
+TEST_F(MissionWindowSimTest, SurveyAreaUsesTheBoardsSpeedAndIsWrittenVerified) {
+    station->link_group().Button1->click();
+    ASSERT_TRUE(test::ProcessUntil([&] { return station->link().flags.version_ok; }));
+    const BlockKey general{BlockFamily::kConfig, 2};
+    TPacketBuilder& builder = station->link().builder;
+    builder.BeginPacket();
+    builder.PutByte(msg::kRequestConfigBlock);
+    builder.PutByte(2);
+    builder.SendPacket();
+    ASSERT_TRUE(test::ProcessUntil([&] { return station->link().config.Reports(general) > 0; }));
+
+    TForm2& form = station->mission_window();
+    TSurveyTool& survey = form.survey();
+    survey.SurveyAreaClick();
+    // An arch of 8 corners around the map's centre.
+    for (auto [x, y] : {std::pair{100, 100},
+                        {400, 100},
+                        {400, 400},
+                        {300, 400},
+                        {300, 200},
+                        {200, 200},
+                        {200, 400},
+                        {100, 400}}) {
+        survey.MapPress(x, y);
+        survey.MapRelease(x, y);
+    }
+    ASSERT_TRUE(survey.MapRightClick(250, 300));
+    ASSERT_NE(survey.dialog(), nullptr);
+    EXPECT_TRUE(survey.dialog()->SummaryText().endsWith(" at 54 km/h"))
+        << survey.dialog()->SummaryText().toStdString();
+    ASSERT_TRUE(survey.preview().has_value());
+    EXPECT_GT(survey.preview()->cell_count, 1u);
+    survey.dialog()->SetSpacing(40);  // a short mission: the write runs in real time
+    const size_t lines = survey.preview()->points.size() + 1;
+    survey.dialog()->accept();
+    ASSERT_EQ(form.mission().count, lines);
+
+    ASSERT_TRUE(ClickWhenEnabled("Button8"));
+    const QString written = QString("Mission written and verified: %1 lines").arg(lines);
+    auto done = [&] { return Find<QLabel>("TransferStatus")->text() == written; };
+    for (int i = 0; i < 12 && !done(); ++i) test::ProcessUntil(done);
+    EXPECT_TRUE(done()) << Find<QLabel>("TransferStatus")->text().toStdString();
 }
 
 }  // namespace
