@@ -99,7 +99,7 @@ int64_t SystemUtcSeconds() {
 ConfigFileResult SnapshotConfig(const StoredSnapshot& s) { return ParseConfigFile(s.text); }
 
 ConfigHistory::ConfigHistory(SettingsStore& store, Clock utc_now)
-    : table_(store), utc_now_(std::move(utc_now)) {}
+    : store_(store), table_(store), utc_now_(std::move(utc_now)) {}
 
 ConfigHistory::Recorded ConfigHistory::Record(const std::string& board,
                                               const TFirmwareVersion& firmware,
@@ -143,7 +143,7 @@ ConfigHistory::Recorded ConfigHistory::Record(const std::string& board,
 std::optional<std::string> ConfigHistory::TakeNotice() {
     if (!refused_ || told_) return std::nullopt;
     told_ = true;
-    return std::string(kReadOnlyNotice);
+    return std::string(store_.ReadOnly() ? kReadOnlyNotice : kUnusableNotice);
 }
 
 std::vector<HistoryEntry> ConfigHistory::List(const std::string& board) const {

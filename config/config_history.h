@@ -54,6 +54,8 @@ public:
     static constexpr const char* kReadOnlyNotice =
         "The settings file can only be read: the board's configuration snapshots are shown, "
         "but new ones are not stored.";
+    static constexpr const char* kUnusableNotice =
+        "The settings file cannot be used: the board's configuration snapshots are not stored.";
 
     explicit ConfigHistory(SettingsStore& store, Clock utc_now = SystemUtcSeconds);
 
@@ -76,6 +78,7 @@ public:
     bool SetMark(int64_t id, const std::string& mark) { return table_.SetMark(id, mark, true); }
 
 private:
+    SettingsStore& store_;
     SnapshotTable table_;
     Clock utc_now_;
     bool refused_ = false;
