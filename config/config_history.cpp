@@ -143,7 +143,11 @@ ConfigHistory::Recorded ConfigHistory::Record(const std::string& board,
 std::optional<std::string> ConfigHistory::TakeNotice() {
     if (!refused_ || told_) return std::nullopt;
     told_ = true;
-    return std::string(store_.ReadOnly() ? kReadOnlyNotice : kUnusableNotice);
+    return RefusalText();
+}
+
+std::string ConfigHistory::RefusalText() const {
+    return store_.ReadOnly() ? kReadOnlyNotice : kUnusableNotice;
 }
 
 std::vector<HistoryEntry> ConfigHistory::List(const std::string& board) const {

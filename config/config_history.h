@@ -71,6 +71,8 @@ public:
     // Why the last Record stored nothing, the first time only.
     std::optional<std::string> TakeNotice();
     bool Writable() const { return table_.Writable(); }
+    // Why nothing is stored while !Writable().
+    std::string RefusalText() const;
 
     // Oldest first.
     std::vector<HistoryEntry> List(const std::string& board) const;
