@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -159,16 +160,24 @@ void TForm3::HistoryButtonClick() {
 }
 
 void TForm3::OfferUpdateComparison(const TConfigSnapshot& before, int64_t id) {
-    if (!dialogs_.confirm("Firmware update",
-                          "The firmware was updated. Compare the board's configuration with the "
-                          "snapshot taken before the update, and restore fields that changed?")) {
-        return;
-    }
-    HistoryButtonClick();
-    ConfigHistoryWindow& window = history_window();
-    if (id != 0) window.SelectSnapshot(id);
-    window.CompareWithBoard(before, id != 0 ? "snapshot " + QString::number(id)
-                                            : QString("the snapshot taken before the update"));
+    // Not modal: the offer may come while the pilot does something else, and
+    // nothing waits for its answer.
+    auto* box = new QMessageBox(
+        QMessageBox::Question, "Firmware update",
+        "The firmware was updated. Compare the board's configuration with the snapshot taken "
+        "before the update, and restore fields that changed?",
+        QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName("UpdateComparisonOffer");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, box, before, id](QAbstractButton* b) {
+        if (box->standardButton(b) != QMessageBox::Yes) return;
+        HistoryButtonClick();
+        ConfigHistoryWindow& window = history_window();
+        if (id != 0) window.SelectSnapshot(id);
+        window.CompareWithBoard(before, id != 0 ? "snapshot " + QString::number(id)
+                                                : QString("the snapshot taken before the update"));
+    });
+    box->open();
 }
 
 void TForm3::DrainEvents() {

@@ -71,8 +71,9 @@ public:
     void SetHistory(ConfigHistory* history);
     // The history window (created on first use).
     ConfigHistoryWindow& history_window();
-    // After a firmware update, once the board is back: offers to compare
-    // the board with the snapshot taken before (id 0: it was not stored).
+    // After a firmware update, once the board is back: offers, in a box that
+    // does not block ("UpdateComparisonOffer"), to compare the board with
+    // the snapshot taken before (id 0: it was not stored).
     void OfferUpdateComparison(const TConfigSnapshot& before, int64_t id);
 
 protected:

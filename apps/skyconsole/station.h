@@ -59,6 +59,10 @@ struct StationServices {
     JoystickSource* joysticks = nullptr;  // null: no joystick driver
     // The callouts' clock in milliseconds (a steady clock unless a test steps it).
     CalloutSpeaker::Clock now_ms;
+    // The configuration window's boxes and file dialogs (empty: the standard
+    // ones); its confirm also asks whether to update firmware without a
+    // configuration snapshot.
+    TConfigDialogs config_dialogs;
 };
 
 class Station : public QObject, private LinkEvents, private FlashTransferEvents {
