@@ -173,9 +173,10 @@ void TForm3::OfferUpdateComparison(const TConfigSnapshot& before, int64_t id) {
         if (box->standardButton(b) != QMessageBox::Yes) return;
         HistoryButtonClick();
         ConfigHistoryWindow& window = history_window();
-        if (id != 0) window.SelectSnapshot(id);
-        window.CompareWithBoard(before, id != 0 ? "snapshot " + QString::number(id)
-                                                : QString("the snapshot taken before the update"));
+        window.CompareWithBoard(before,
+                                id != 0 ? "snapshot " + QString::number(id)
+                                        : QString("the snapshot taken before the update"),
+                                id);
     });
     box->open();
 }

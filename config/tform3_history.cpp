@@ -148,7 +148,9 @@ void ConfigHistoryWindow::Reload() {
     UpdateButtons();
 }
 
-void ConfigHistoryWindow::SelectSnapshot(int64_t id) {
+void ConfigHistoryWindow::SelectSnapshot(int64_t id) { SelectRow(id); }
+
+void ConfigHistoryWindow::SelectRow(int64_t id) {
     for (int i = 0; i < SnapshotList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = SnapshotList->topLevelItem(i);
         const bool match = item->data(0, kIdRole).toLongLong() == id;
@@ -243,10 +245,11 @@ void ConfigHistoryWindow::ShowDifferences(const std::vector<FieldDifference>& di
 void ConfigHistoryWindow::CompareBoardButtonClick() {
     const std::vector<int64_t> ids = SelectedIds();
     if (ids.empty() || !SetSource(ids.front())) return;
-    CompareWithBoard(*source_, source_title_);
+    CompareWithBoard(*source_, source_title_, ids.front());
 }
 
-void ConfigHistoryWindow::CompareWithBoard(const TConfigSnapshot& snapshot, const QString& title) {
+void ConfigHistoryWindow::CompareWithBoard(const TConfigSnapshot& snapshot, const QString& title,
+                                           int64_t id) {
     if (backup_.busy()) return;
     const auto board = backup_.ReadWholeBoard("Nothing was compared.");
     if (!board) return;
@@ -254,6 +257,7 @@ void ConfigHistoryWindow::CompareWithBoard(const TConfigSnapshot& snapshot, cons
         const QSignalBlocker quiet(SnapshotList);
         Reload();  // the read is in the history now
         SnapshotList->clearSelection();
+        if (id != 0) SelectRow(id);
     }
     source_ = snapshot;
     source_title_ = title;

@@ -29,8 +29,9 @@ public:
     void Reload();
     // Selects a snapshot of the list (its id) and shows it.
     void SelectSnapshot(int64_t id);
-    // Compares a snapshot with the board now; `title` names it.
-    void CompareWithBoard(const TConfigSnapshot& snapshot, const QString& title);
+    // Compares a snapshot with the board now; `title` names it, and the
+    // list keeps its row (id) selected when it has one.
+    void CompareWithBoard(const TConfigSnapshot& snapshot, const QString& title, int64_t id = 0);
 
     QTreeWidget* SnapshotList;  // #, time, firmware, changes, mark
     QTreeWidget* FieldList;     // block, field, A, B; the first column ticks
@@ -52,6 +53,7 @@ protected:
 private:
     void Build();
     void SelectionChanged();
+    void SelectRow(int64_t id);
     void ShowFields(const TConfigSnapshot& config);
     void ShowDifferences(const std::vector<FieldDifference>& differences);
     std::vector<int64_t> SelectedIds() const;
