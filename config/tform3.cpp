@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "config/atol_tab.h"
 #include "config/general_tab.h"
 #include "config/hosted_tab.h"
+#include "config/tform3_history.h"
 
 namespace sky::console {
 namespace {
@@ -53,12 +57,19 @@ void TForm3::Build(TBoardConfigHooks board_config) {
     LoadConfigButton->setObjectName("LoadConfigButton");
     LoadConfigButton->setToolTip(
         "Compare a saved configuration with the board and write it after you confirm");
+    HistoryButton = new QPushButton(QString::fromUtf8("History…"));
+    HistoryButton->setObjectName("HistoryButton");
+    HistoryButton->setToolTip(
+        "The board's configuration as read at other times: compare it and restore fields");
+    HistoryButton->hide();  // until there is a history
+    connect(HistoryButton, &QPushButton::clicked, this, &TForm3::HistoryButtonClick);
     connect(SaveConfigButton, &QPushButton::clicked, this, &TForm3::SaveConfigButtonClick);
     connect(LoadConfigButton, &QPushButton::clicked, this, &TForm3::LoadConfigButtonClick);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(SaveConfigButton);
     buttons->addWidget(LoadConfigButton);
+    buttons->addWidget(HistoryButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl1);
@@ -94,13 +105,80 @@ void TForm3::Open() {
     if (opening_) return;
     opening_ = true;
     for (int i = 0; i < kOpeningDrains; ++i) DrainEvents();
+    if (backup_.history() != nullptr) opening_read_.emplace(link_.config, SavedBlockKeys());
+    std::vector<ConfigPacket> sent;
     for (ConfigTab* tab : OpeningOrder()) {
         for (const ConfigPacket& packet : tab->OpeningRequests()) {
             SendConfigPacket(link_.builder, packet);
+            sent.push_back(packet);
             DrainEvents();
         }
     }
+    // The snapshot needs the blocks no tab asks for when it opens.
+    if (opening_read_) {
+        for (const ConfigPacket& request : opening_read_->Requests()) {
+            if (std::find(sent.begin(), sent.end(), request) != sent.end()) continue;
+            SendConfigPacket(link_.builder, request);
+            DrainEvents();
+        }
+        CheckOpeningRead();
+    }
     opening_ = false;
+}
+
+void TForm3::CheckOpeningRead() {
+    if (!opening_read_ || !opening_read_->Complete()) return;
+    const TConfigSnapshot config = opening_read_->Snapshot();
+    opening_read_.reset();
+    backup_.RecordSnapshot(config);
+    if (history_window_ != nullptr && history_window_->isVisible()) {
+        // Not from inside the receive path: the list is rebuilt afterwards.
+        QTimer::singleShot(0, history_window_, [w = history_window_] { w->Reload(); });
+    }
+}
+
+void TForm3::SetHistory(ConfigHistory* history) {
+    // The notice waits until the receive path is done with its chunk.
+    backup_.SetHistory(history, [this](const QString& text) {
+        QTimer::singleShot(0, this, [this, text] { dialogs_.show_message(text); });
+    });
+    HistoryButton->setVisible(history != nullptr);
+}
+
+ConfigHistoryWindow& TForm3::history_window() {
+    if (history_window_ == nullptr) {
+        history_window_ = new ConfigHistoryWindow(backup_, dialogs_, this);
+    }
+    return *history_window_;
+}
+
+void TForm3::HistoryButtonClick() {
+    ConfigHistoryWindow& window = history_window();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void TForm3::OfferUpdateComparison(const TConfigSnapshot& before, int64_t id) {
+    // Not modal: the offer may come while the pilot does something else, and
+    // nothing waits for its answer.
+    auto* box = new QMessageBox(
+        QMessageBox::Question, "Firmware update",
+        "The firmware was updated. Compare the board's configuration with the snapshot taken "
+        "before the update, and restore fields that changed?",
+        QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName("UpdateComparisonOffer");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, box, before, id](QAbstractButton* b) {
+        if (box->standardButton(b) != QMessageBox::Yes) return;
+        HistoryButtonClick();
+        ConfigHistoryWindow& window = history_window();
+        window.CompareWithBoard(before,
+                                id != 0 ? "snapshot " + QString::number(id)
+                                        : QString("the snapshot taken before the update"),
+                                id);
+    });
+    box->open();
 }
 
 void TForm3::DrainEvents() {
@@ -110,14 +188,17 @@ void TForm3::DrainEvents() {
 
 void TForm3::OnConfigBlock(uint8_t block_id, Payload q) {
     for (ConfigTab* tab : Tabs()) tab->OnConfigBlock(block_id, q);
+    CheckOpeningRead();
 }
 
 void TForm3::OnCameraPiece(uint8_t piece, Payload bytes) {
     for (ConfigTab* tab : Tabs()) tab->OnCameraPiece(piece, bytes);
+    CheckOpeningRead();
 }
 
 void TForm3::OnAtolBlock(Payload block) {
     for (ConfigTab* tab : Tabs()) tab->OnAtolBlock(block);
+    CheckOpeningRead();
 }
 
 }  // namespace sky::console

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "config/airframe_tab.h"
 #include "config/atol_tab.h"
@@ -24,6 +25,7 @@ class QTabWidget;
 
 namespace sky::console {
 
+class ConfigHistoryWindow;
 class GeneralTab;
 
 class TForm3 : public QWidget {
@@ -58,9 +60,21 @@ public:
     PtrTab* ptr;
     QPushButton* SaveConfigButton;  // "Save configuration…"
     QPushButton* LoadConfigButton;  // "Load configuration…"
+    QPushButton* HistoryButton;     // "History…"
 
     void SaveConfigButtonClick() { backup_.Save(); }
     void LoadConfigButtonClick() { backup_.Load(); }
+    void HistoryButtonClick();
+
+    // Where every whole read of the board is kept, from the store's opening
+    // on. Without it the window keeps no history and its button is hidden.
+    void SetHistory(ConfigHistory* history);
+    // The history window (created on first use).
+    ConfigHistoryWindow& history_window();
+    // After a firmware update, once the board is back: offers, in a box that
+    // does not block ("UpdateComparisonOffer"), to compare the board with
+    // the snapshot taken before (id 0: it was not stored).
+    void OfferUpdateComparison(const TConfigSnapshot& before, int64_t id);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,11 +84,16 @@ private:
     // The tabs in the order their opening requests are sent.
     std::array<ConfigTab*, 7> OpeningOrder() const;
     std::array<ConfigTab*, 7> Tabs() const;
+    // The opening has read every block: keep the configuration.
+    void CheckOpeningRead();
 
     TLink& link_;
     TConfigDialogs dialogs_;
     ConfigTabContext context_;
     ConfigBackup backup_;
+    ConfigHistoryWindow* history_window_ = nullptr;
+    // Counts the reports since the opening began, for its snapshot.
+    std::optional<TBlockCollector> opening_read_;
     bool opening_ = false;
     bool centred_ = false;
 };

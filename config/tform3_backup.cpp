@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 
 namespace sky::console {
 namespace {
@@ -11,10 +12,22 @@ constexpr int kPollMs = 20;
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
-QString DifferenceList(const std::vector<FieldDifference>& differences, const char* board_word) {
+// "27/2 general, safe_altitude_m: board 150, file 100"; a file keeps the
+// words "Load configuration…" always had.
+QString DifferenceList(const std::vector<FieldDifference>& differences, const char* board_word,
+                       const char* source_word = "file") {
     QStringList lines;
-    for (const FieldDifference& d : differences) lines << Text(DifferenceText(d, board_word));
+    for (const FieldDifference& d : differences) {
+        lines << Text(std::string(source_word) == "file" ? DifferenceText(d, board_word)
+                                                         : ChangeText(d, board_word, source_word));
+    }
     return lines.join('\n');
+}
+
+std::vector<BlockKey> KeysOf(const TConfigSnapshot& config) {
+    std::vector<BlockKey> keys;
+    for (const TSavedBlock& block : config.blocks) keys.push_back(block.key);
+    return keys;
 }
 
 // Marks the backup as running while it lives, so a click during a wait does
@@ -71,6 +84,24 @@ std::optional<TConfigSnapshot> ConfigBackup::ReadBoard(const std::vector<BlockKe
     return collector.Snapshot();
 }
 
+void ConfigBackup::SetHistory(ConfigHistory* history, std::function<void(const QString&)> notice) {
+    history_ = history;
+    notice_ = std::move(notice);
+}
+
+void ConfigBackup::RecordSnapshot(const TConfigSnapshot& config) {
+    if (history_ == nullptr) return;
+    history_->Record(kUnknownBoard, link_.telemetry.fw_version, config);
+    if (const auto notice = history_->TakeNotice(); notice && notice_) notice_(Text(*notice));
+}
+
+std::optional<TConfigSnapshot> ConfigBackup::ReadWholeBoard(const QString& outcome) {
+    if (!Connected(outcome)) return std::nullopt;
+    auto board = ReadBoard(SavedBlockKeys(), outcome);
+    if (board) RecordSnapshot(*board);
+    return board;
+}
+
 void ConfigBackup::Save() {
     if (busy_) return;
     BusyScope busy(busy_);
@@ -78,7 +109,7 @@ void ConfigBackup::Save() {
     if (!Connected(nothing)) return;
     const QString path = dialogs_.save_path();
     if (path.isEmpty()) return;
-    const auto board = ReadBoard(SavedBlockKeys(), nothing);
+    const auto board = ReadWholeBoard(nothing);
     if (!board) return;
     if (const auto error = WriteConfigFile(path.toStdString(), *board)) {
         dialogs_.show_error(Text(*error));
@@ -98,45 +129,86 @@ void ConfigBackup::Load() {
         dialogs_.show_error(Text(file.error) + ".\n" + nothing);
         return;
     }
-    if (!Connected(nothing)) return;
-    std::vector<BlockKey> keys;
-    for (const TSavedBlock& block : file.config->blocks) keys.push_back(block.key);
-    const auto board = ReadBoard(keys, nothing);
-    if (!board) return;
-    const auto differences = CompareConfigs(*board, *file.config);
-    if (differences.empty()) {
-        dialogs_.show_message("The board already holds this configuration.");
-        return;
-    }
-    const QString question =
-        QString(
-            "%1 field(s) on the board differ from the file:\n\n%2\n\nWrite the file's "
-            "configuration to the board?")
-            .arg(differences.size())
-            .arg(DifferenceList(differences, "board"));
-    if (!dialogs_.confirm("Load configuration", question)) return;
-    Restore(*board, *file.config);
+    RestoreFrom(*file.config, {}, "file");
 }
 
-void ConfigBackup::Restore(const TConfigSnapshot& board, const TConfigSnapshot& file) {
-    for (const ConfigPacket& packet : RestorePackets(board, file)) {
+void ConfigBackup::RestoreSnapshot(const TConfigSnapshot& snapshot,
+                                   const std::vector<FieldRef>& only) {
+    if (busy_) return;
+    BusyScope busy(busy_);
+    RestoreFrom(snapshot, only, "snapshot");
+}
+
+void ConfigBackup::RestoreFrom(const TConfigSnapshot& source, const std::vector<FieldRef>& only,
+                               const char* source_word) {
+    const QString nothing = "Nothing was written to the board.";
+    if (!Connected(nothing)) return;
+    // Ticked fields need only their own blocks read.
+    std::vector<BlockKey> keys;
+    for (const FieldRef& f : only) {
+        if (std::find(keys.begin(), keys.end(), f.key) == keys.end()) keys.push_back(f.key);
+    }
+    const auto board = ReadBoard(only.empty() ? KeysOf(source) : keys, nothing);
+    if (!board) return;
+    TConfigSnapshot target = source;
+    if (!only.empty()) {
+        PatchResult patch = PatchFields(*board, source, only);
+        if (!patch.target) {
+            dialogs_.show_error(Text(patch.error) + "\n" + nothing);
+            return;
+        }
+        target = std::move(*patch.target);
+    }
+    const auto differences = CompareConfigs(*board, target);
+    if (differences.empty()) {
+        dialogs_.show_message(only.empty() ? "The board already holds this configuration."
+                                           : "The board already holds these fields.");
+        return;
+    }
+    const bool file = std::string(source_word) == "file";
+    const QString question =
+        QString(
+            "%1 field(s) on the board differ from the %2:\n\n%3\n\nWrite the %2's "
+            "configuration to the board?")
+            .arg(differences.size())
+            .arg(source_word)
+            .arg(DifferenceList(differences, "board", source_word));
+    if (!dialogs_.confirm(file ? "Load configuration" : "Restore snapshot", question)) return;
+    Restore(*board, target, source_word, !only.empty());
+}
+
+void ConfigBackup::Restore(const TConfigSnapshot& board, const TConfigSnapshot& target,
+                           const char* source_word, bool fields_only) {
+    const auto written = CompareConfigs(board, target);
+    for (const ConfigPacket& packet : RestorePackets(board, target)) {
         SendConfigPacket(link_.builder, packet);
         drain_();
     }
-    std::vector<BlockKey> keys;
-    for (const TSavedBlock& block : file.blocks) keys.push_back(block.key);
-    const auto read_back = ReadBoard(
-        keys, "The configuration was written, but whether every field took is not known.");
+    const auto read_back =
+        ReadBoard(KeysOf(target),
+                  "The configuration was written, but whether every field took is not known.");
     if (!read_back) return;
-    const auto left = CompareConfigs(*read_back, file);
-    if (left.empty()) {
+    const auto left = CompareConfigs(*read_back, target);
+    if (left.empty() && !fields_only) {
         dialogs_.show_message("The configuration was restored: every block reads back as saved.");
+        return;
+    }
+    if (left.empty()) {
+        QStringList lines;
+        for (const FieldDifference& d : written) {
+            lines << Text(BlockKeyText(d.key) + " " + FindConfigBlock(d.key)->name + ", " +
+                          d.field + ": " + d.file);
+        }
+        dialogs_.show_message(
+            QString("%1 field(s) were restored and read back as in the snapshot:\n\n%2")
+                .arg(written.size())
+                .arg(lines.join('\n')));
         return;
     }
     dialogs_.show_error(
         QString("The configuration was written, but %1 field(s) did not take:\n\n%2")
             .arg(left.size())
-            .arg(DifferenceList(left, "reads back")));
+            .arg(DifferenceList(left, "reads back", source_word)));
 }
 
 }  // namespace sky::console

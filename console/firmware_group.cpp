@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
@@ -195,6 +196,15 @@ void FirmwareGroup::OnWrongBootloader() { Apply(update_.OnWrongBootloader()); }
 void FirmwareGroup::Apply(TFirmwareUpdate::Outcome outcome) {
     if (outcome == TFirmwareUpdate::Outcome::kNone) return;
     Label18->setText(QString::fromStdString(update_.status()));
+    if (outcome == TFirmwareUpdate::Outcome::kAskWithoutSnapshot) {
+        const QString question = kNoSnapshotQuestion;
+        const bool anyway =
+            update_without_snapshot_
+                ? update_without_snapshot_(question)
+                : QMessageBox::question(this, "FW update", question) == QMessageBox::Yes;
+        Apply(update_.Proceed(anyway, NowMs()));
+        return;
+    }
     if (outcome == TFirmwareUpdate::Outcome::kFinished ||
         outcome == TFirmwareUpdate::Outcome::kStopped) {
         Ended();

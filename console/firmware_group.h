@@ -60,6 +60,14 @@ public:
     void SetDownloader(FirmwareDownloader downloader, std::string image_path,
                        std::string download_path);
     void SetHooks(FirmwareHooks hooks) { hooks_ = std::move(hooks); }
+    // The configuration snapshot taken before the bootloader is called, and
+    // the Yes / No on kNoSnapshotQuestion when none could be (a message box
+    // when empty); Yes updates without a snapshot.
+    void SetSnapshot(PreUpdateSnapshot snapshot,
+                     std::function<bool(const QString& question)> update_without_snapshot = {}) {
+        update_.SetSnapshot(std::move(snapshot));
+        update_without_snapshot_ = std::move(update_without_snapshot);
+    }
     void LoadServer(SettingsAccess& settings);
     const std::string& server() const { return server_; }
 
@@ -95,6 +103,7 @@ private:
     const BoardCodes& codes_;
     FirmwareDownloader downloader_;
     FirmwareHooks hooks_;
+    std::function<bool(const QString& question)> update_without_snapshot_;
     TFirmwareUpdate update_;
     std::string image_path_ = kFirmwareFileName;
     std::string download_path_ = std::string(kFirmwareFileName) + ".download";

@@ -25,6 +25,7 @@ std::string DownloadProgressText(int64_t received, int64_t expected) {
 bool TFirmwareUpdate::Begin(std::vector<uint8_t> image, uint32_t entry_code, int64_t now_ms) {
     if (busy() || CheckFirmwareImage(image) != FirmwareImageCheck::kOk) return false;
     image_ = std::move(image);
+    entry_code_ = entry_code;
     pos_ = 0;
     // CheckFirmwareImage keeps the count within kMaxBlocks.
     blocks_ = static_cast<int16_t>((image_.size() + kBlockSize - 1) / kBlockSize);
@@ -32,17 +33,37 @@ bool TFirmwareUpdate::Begin(std::vector<uint8_t> image, uint32_t entry_code, int
     last_heard_ms_ = now_ms;
     erasing_ = false;
     link_.flags.fw_busy = true;
+    if (snapshot_.start) {
+        // Nothing goes to the bootloader before the configuration is safe.
+        phase_ = Phase::kSnapshot;
+        status_ = "Saving the board's configuration...";
+        snapshot_.start(now_ms);
+        return true;
+    }
+    CallBootloader(now_ms);
+    return true;
+}
+
+void TFirmwareUpdate::CallBootloader(int64_t now_ms) {
+    phase_ = Phase::kBootloader;
+    last_heard_ms_ = now_ms;
     status_ = "Calling bootloader...";
     TPacketBuilder& b = link_.builder;
     b.BeginPacket();
     b.PutByte(msg::kBootloaderStart);
-    b.PutLong(entry_code);
+    b.PutLong(entry_code_);
     b.SendPacket();
-    return true;
+}
+
+TFirmwareUpdate::Outcome TFirmwareUpdate::Proceed(bool update_anyway, int64_t now_ms) {
+    if (!busy() || phase_ != Phase::kAsking) return Outcome::kNone;
+    if (!update_anyway) return Stop("Update cancelled: no snapshot of the configuration");
+    CallBootloader(now_ms);
+    return Outcome::kProgress;
 }
 
 TFirmwareUpdate::Outcome TFirmwareUpdate::OnBootloaderStep(Payload p, int64_t now_ms) {
-    if (!busy() || p.empty()) return Outcome::kNone;
+    if (!busy() || phase_ != Phase::kBootloader || p.empty()) return Outcome::kNone;
     last_heard_ms_ = now_ms;
     erasing_ = false;
     TPacketBuilder& b = link_.builder;
@@ -81,7 +102,7 @@ TFirmwareUpdate::Outcome TFirmwareUpdate::OnBootloaderStep(Payload p, int64_t no
             b.PutWord(kEndMarker);
             b.SendPacket();
             link_.flags.version_ok = false;  // the handshake poll identifies the new build
-            image_.clear();
+            Ended(true);
             return Outcome::kFinished;
         default:
             return Outcome::kNone;
@@ -90,7 +111,7 @@ TFirmwareUpdate::Outcome TFirmwareUpdate::OnBootloaderStep(Payload p, int64_t no
 
 TFirmwareUpdate::Outcome TFirmwareUpdate::OnWrongBootloader() {
     // The board says this even when no update runs; the text is shown either way.
-    if (!busy()) {
+    if (!busy() || phase_ != Phase::kBootloader) {
         status_ = "Wrong bootloader! Stopped";
         return Outcome::kProgress;
     }
@@ -98,7 +119,20 @@ TFirmwareUpdate::Outcome TFirmwareUpdate::OnWrongBootloader() {
 }
 
 TFirmwareUpdate::Outcome TFirmwareUpdate::Tick(int64_t now_ms) {
-    if (!busy()) return Outcome::kNone;
+    if (!busy() || phase_ == Phase::kAsking) return Outcome::kNone;
+    if (phase_ == Phase::kSnapshot) {
+        switch (snapshot_.step(now_ms)) {
+            case PreUpdateSnapshot::Progress::kReading:
+                return Outcome::kNone;
+            case PreUpdateSnapshot::Progress::kTaken:
+                CallBootloader(now_ms);
+                return Outcome::kProgress;
+            case PreUpdateSnapshot::Progress::kFailed:
+                phase_ = Phase::kAsking;
+                status_ = "No snapshot of the configuration";
+                return Outcome::kAskWithoutSnapshot;
+        }
+    }
     const int64_t silent_ms = now_ms - last_heard_ms_;
     if (silent_ms >= (erasing_ ? kEraseLimitMs : kSilenceLimitMs)) {
         return Stop("No answer from the bootloader! Stopped");
@@ -113,9 +147,15 @@ TFirmwareUpdate::Outcome TFirmwareUpdate::Stop(std::string text) {
     link_.flags.fw_busy = false;
     erasing_ = false;
     link_.flags.version_ok = false;  // whatever runs now is identified again
-    image_.clear();
+    Ended(false);
     status_ = std::move(text);
     return Outcome::kStopped;
+}
+
+void TFirmwareUpdate::Ended(bool flashed) {
+    image_.clear();
+    phase_ = Phase::kBootloader;
+    if (snapshot_.ended) snapshot_.ended(flashed);
 }
 
 // Every block is 128 bytes; past the image's end the last byte (the check

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,19 @@ FirmwareImageCheck CheckFirmwareImage(std::span<const uint8_t> image);
 // The status text while the image downloads: the kilobytes received, and of
 // how many when the server announced the length (expected < 0: unknown).
 std::string DownloadProgressText(int64_t received, int64_t expected);
+
+// The configuration snapshot taken before the bootloader is called, seen
+// from the update: started with the update, stepped until it is taken or
+// cannot be, and told how the update ended.
+struct PreUpdateSnapshot {
+    enum class Progress { kReading, kTaken, kFailed };
+    std::function<void(int64_t now_ms)> start;
+    std::function<Progress(int64_t now_ms)> step;
+    std::function<void(bool flashed)> ended;
+};
+
+inline constexpr const char* kNoSnapshotQuestion =
+    "No snapshot of this board's configuration could be taken. Update anyway?";
 
 class TFirmwareUpdate {
 public:
@@ -45,34 +59,51 @@ public:
         kProgress,  // a new status text
         kFinished,  // "FW updated": the board restarts with the new image
         kStopped,   // given up: the board refused the entry code or fell silent
+        // No snapshot could be taken: the window asks kNoSnapshotQuestion
+        // and answers with Proceed.
+        kAskWithoutSnapshot,
     };
 
     explicit TFirmwareUpdate(TLink& link) : link_(link) {}
+
+    // With a snapshot, Begin reads the configuration first and the
+    // bootloader is called only once it is stored (or the user agreed to
+    // update without it).
+    void SetSnapshot(PreUpdateSnapshot snapshot) { snapshot_ = std::move(snapshot); }
 
     bool busy() const { return link_.flags.fw_busy; }
     const std::string& status() const { return status_; }
     int16_t blocks() const { return blocks_; }
     int16_t sent() const { return sent_; }
 
-    // Starts the update: sets fw_busy and asks the running firmware for its
-    // bootloader. Refused (false) while busy or for an image that fails
-    // CheckFirmwareImage.
+    // Starts the update: sets fw_busy, takes the snapshot when there is one,
+    // and asks the running firmware for its bootloader. Refused (false) while
+    // busy or for an image that fails CheckFirmwareImage.
     bool Begin(std::vector<uint8_t> image, uint32_t entry_code, int64_t now_ms);
+    // The answer to kAskWithoutSnapshot: update anyway, or stop here.
+    Outcome Proceed(bool update_anyway, int64_t now_ms);
     // A bootloader request (type 125); acted on only while busy.
     Outcome OnBootloaderStep(Payload p, int64_t now_ms);
     // Type 60: the bootloader does not accept this station.
     Outcome OnWrongBootloader();
-    // The window's watchdog: gives up once the bootloader has been silent
-    // for kSilenceLimitMs, or kEraseLimitMs while it erases; the erase's
-    // seconds go into the status text meanwhile.
+    // The window's watchdog: steps the snapshot; gives up once the
+    // bootloader has been silent for kSilenceLimitMs, or kEraseLimitMs while
+    // it erases; the erase's seconds go into the status text meanwhile.
     Outcome Tick(int64_t now_ms);
 
 private:
+    enum class Phase { kSnapshot, kAsking, kBootloader };
+
+    void CallBootloader(int64_t now_ms);
+    void Ended(bool flashed);
     void SendBlock(uint16_t number);
     std::string ProgressText() const;
     Outcome Stop(std::string text);
 
     TLink& link_;
+    PreUpdateSnapshot snapshot_;
+    Phase phase_ = Phase::kBootloader;
+    uint32_t entry_code_ = 0;
     std::vector<uint8_t> image_;
     int16_t blocks_ = 0;
     int16_t sent_ = 0;

@@ -30,6 +30,12 @@ std::string CliUsage() {
            "                                list the fields the board holds otherwise and\n"
            "                                write nothing; with --yes write them, read the\n"
            "                                board back and list the fields that did not take\n"
+           "  config history --port P [--data FOLDER]\n"
+           "                                list the board's configuration snapshots kept in\n"
+           "                                the settings database\n"
+           "  config diff A B [--data FOLDER]\n"
+           "                                compare two configurations, each a snapshot id\n"
+           "                                from the history or a .qcfg file\n"
            "  flash put voice|script FILE --port P [--no-verify]\n"
            "                                upload a voice pack or script, read it back and\n"
            "                                compare (--no-verify: no read-back)\n"
@@ -38,13 +44,16 @@ std::string CliUsage() {
            "\n"
            "Options:\n"
            "  --port DEVICE   the board's serial device, such as /dev/ttyUSB0\n"
+           "  --data FOLDER   the folder of the settings database \"tq_data\" (config save,\n"
+           "                  history, diff; the current folder by default)\n"
            "  --help          show this text\n"
            "  --version       show the suite's version\n"
            "\n"
            "Exit status:\n"
            "  0  done, and verified where the command verifies\n"
-           "  1  the board refused, or holds something other than the file, or a\n"
-           "     survey needs more than the 200 mission lines (it says how many)\n"
+           "  1  the board refused, or holds something other than the file; a survey\n"
+           "     needs more than the 200 mission lines (it says how many); a profile\n"
+           "     passes under --limit; config diff: the two differ\n"
            "  2  bad command line, or a file that cannot be read or written\n"
            "  3  the port cannot be used, or the board does not answer\n";
 }
@@ -58,6 +67,7 @@ CliArguments ParseCliArguments(std::span<const std::string> args) {
     };
     std::vector<std::string> words;
     bool port_given = false;
+    bool data_given = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         if (name.rfind("--", 0) != 0) {
@@ -79,12 +89,18 @@ CliArguments ParseCliArguments(std::span<const std::string> args) {
             if (name == "--no-verify") result.no_verify = true;
             continue;
         }
-        if (name != "--port") return fail("unknown option " + name);
+        if (name != "--port" && name != "--data") return fail("unknown option " + name);
+        const std::string needs = name == "--port" ? " needs a device" : " needs a folder";
         if (!has_value) {
-            if (i + 1 >= args.size()) return fail("--port needs a device");
+            if (i + 1 >= args.size()) return fail(name + needs);
             value = args[++i];
         }
-        if (value.empty()) return fail("--port needs a device");
+        if (value.empty()) return fail(name + needs);
+        if (name == "--data") {
+            result.data = value;
+            data_given = true;
+            continue;
+        }
         result.port = value;
         port_given = true;
     }
@@ -101,6 +117,10 @@ CliArguments ParseCliArguments(std::span<const std::string> args) {
         result.command = Command::config_save;
     } else if (group == "config" && words.size() >= 2 && words[1] == "load") {
         result.command = Command::config_load;
+    } else if (group == "config" && words.size() >= 2 && words[1] == "history") {
+        result.command = Command::config_history;
+    } else if (group == "config" && words.size() >= 2 && words[1] == "diff") {
+        result.command = Command::config_diff;
     } else if (group == "flash" && words.size() >= 2 && (words[1] == "put" || words[1] == "get")) {
         result.command = words[1] == "put" ? Command::flash_put : Command::flash_get;
         if (words.size() < 3 || (words[2] != "voice" && words[2] != "script")) {
@@ -113,17 +133,29 @@ CliArguments ParseCliArguments(std::span<const std::string> args) {
         if (words.size() >= 2) said += " " + words[1];
         return fail("unknown command \"" + said + "\"");
     }
-    if (words.size() <= file_at) return fail("the command needs a file");
-    if (words.size() > file_at + 1)
-        return fail("unexpected argument \"" + words[file_at + 1] + "\"");
-    result.file = words[file_at];
+    // config history takes no file, config diff two.
+    const size_t files = result.command == Command::config_history ? 0
+                         : result.command == Command::config_diff  ? 2
+                                                                   : 1;
+    if (words.size() < file_at + files) {
+        return fail(files == 2 ? "config diff needs two snapshots or files"
+                               : "the command needs a file");
+    }
+    if (words.size() > file_at + files)
+        return fail("unexpected argument \"" + words[file_at + files] + "\"");
+    if (files > 0) result.file = words[file_at];
+    if (files > 1) result.second = words[file_at + 1];
+    if (data_given && result.command != Command::config_save &&
+        result.command != Command::config_history && result.command != Command::config_diff) {
+        return fail("--data belongs to config save, history and diff");
+    }
     if (result.yes && result.command != Command::config_load) {
         return fail("--yes belongs to config load");
     }
     if (result.no_verify && result.command != Command::flash_put) {
         return fail("--no-verify belongs to flash put");
     }
-    if (!port_given) return fail("--port is needed");
+    if (!port_given && result.command != Command::config_diff) return fail("--port is needed");
     return result;
 }
 

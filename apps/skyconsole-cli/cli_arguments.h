@@ -21,7 +21,9 @@ enum class Command {
     config_save,
     config_load,
     flash_put,
-    flash_get
+    flash_get,
+    config_history,
+    config_diff
 };
 
 struct CliArguments {
@@ -33,6 +35,8 @@ struct CliArguments {
     bool voice = false;      // flash: the voice pack area, else the script
     std::string file;        // the file read or written
     std::string port;        // the serial device
+    std::string second;      // config diff: the second snapshot or file
+    std::string data = ".";  // the folder of the settings database
     bool yes = false;        // config load: write without asking
     bool no_verify = false;  // flash put: no read-back
 };

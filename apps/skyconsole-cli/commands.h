@@ -9,6 +9,7 @@
 
 #include "apps/skyconsole-cli/board_session.h"
 #include "apps/skyconsole-cli/cli_arguments.h"
+#include "config/config_file.h"
 
 namespace sky::cli {
 
@@ -16,10 +17,17 @@ int MissionWrite(BoardSession& session, const std::string& file);
 int MissionRead(BoardSession& session, const std::string& out);
 // The arguments after "mission survey"; no board is involved.
 int MissionSurvey(std::span<const std::string> args);
-int ConfigSave(BoardSession& session, const std::string& out);
+int ConfigSave(BoardSession& session, const std::string& out, const std::string& data_folder);
 int ConfigLoad(BoardSession& session, const std::string& file, bool yes);
+int ConfigHistoryList(BoardSession& session, const std::string& data_folder);
+int ConfigDiff(const std::string& a, const std::string& b, const std::string& data_folder);
 int FlashPut(BoardSession& session, bool voice, const std::string& file, bool verify);
 int FlashGet(BoardSession& session, bool voice, const std::string& out);
+
+// Stores the configuration just read in the history of the settings database
+// in data_folder; a file that cannot store it is said on standard error.
+void RecordSnapshot(BoardSession& session, const std::string& data_folder,
+                    const console::TConfigSnapshot& config);
 
 // "skyconsole-cli: " and the text, on standard error.
 void Complain(const std::string& text);

@@ -51,10 +51,11 @@ void ListDifferences(const std::vector<console::FieldDifference>& differences,
 
 }  // namespace
 
-int ConfigSave(BoardSession& session, const std::string& out) {
+int ConfigSave(BoardSession& session, const std::string& out, const std::string& data_folder) {
     if (const int status = ConnectOrComplain(session); status != kDone) return status;
     const auto board = ReadBoard(session, console::SavedBlockKeys(), "Nothing was saved.");
     if (!board) return kLinkError;
+    RecordSnapshot(session, data_folder, *board);
     if (const auto error = console::WriteConfigFile(out, *board)) {
         Complain(*error);
         return kBadCommand;

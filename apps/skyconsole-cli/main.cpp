@@ -67,9 +67,13 @@ int Run(int argc, char** argv) {
         case Command::mission_read:
             return MissionRead(session, parsed.file);
         case Command::config_save:
-            return ConfigSave(session, parsed.file);
+            return ConfigSave(session, parsed.file, parsed.data);
         case Command::config_load:
             return ConfigLoad(session, parsed.file, parsed.yes);
+        case Command::config_history:
+            return ConfigHistoryList(session, parsed.data);
+        case Command::config_diff:
+            return ConfigDiff(parsed.file, parsed.second, parsed.data);
         case Command::flash_put:
             return FlashPut(session, parsed.voice, parsed.file, !parsed.no_verify);
         case Command::flash_get:

@@ -98,7 +98,7 @@ Station::Station(StationServices services, QObject* parent)
     board_config.take_controls = [this] { return form1_->board_config->TakeControls(); };
     board_config.show_block = [this] { form1_->board_config->ShowBlock(); };
     board_config.write = [this] { form1_->board_config->Button3Click(); };
-    config_ = new TForm3(link_, TConfigDialogs{}, std::move(board_config), form1_.get());
+    config_ = new TForm3(link_, services_.config_dialogs, std::move(board_config), form1_.get());
     form1_->windows().Replace(StationWindow::AutopilotConfig, config_, [this] { config_->Open(); });
     form1_->windows().Replace(StationWindow::Recorder, new TForm7(recorder_, form1_.get()));
     raw_sensors_ = new TForm6(link_, form1_.get());
@@ -126,6 +126,26 @@ Station::Station(StationServices services, QObject* parent)
         .stop_mission_timer = [this] { mission_->timer().stop(); },
         .start_mission_timer = [this] { mission_->timer().start(); },
     });
+    form1_->firmware->SetSnapshot(
+        {
+            .start = [this](int64_t now_ms) { update_snapshot_.Start(now_ms); },
+            .step =
+                [this](int64_t now_ms) {
+                    switch (update_snapshot_.Step(now_ms)) {
+                        case TUpdateSnapshot::State::kTaken:
+                            return PreUpdateSnapshot::Progress::kTaken;
+                        case TUpdateSnapshot::State::kNoAnswer:
+                            return PreUpdateSnapshot::Progress::kFailed;
+                        default:
+                            return PreUpdateSnapshot::Progress::kReading;
+                    }
+                },
+            .ended = [this](bool flashed) { update_snapshot_.UpdateEnded(flashed); },
+        },
+        services_.config_dialogs.confirm
+            ? [confirm = services_.config_dialogs.confirm](
+                  const QString& question) { return confirm("FW update", question); }
+            : std::function<bool(const QString&)>{});
 
     connect(link_group_, &GcsLinkGroup::ConnectionChanged, form1_.get(),
             [this](bool connected) { form1_->ConnectionChanged(connected); });
@@ -194,6 +214,7 @@ void Station::FormShow() {
     packages_->LoadVerifySetting(store_);
     form1_->LoadSettings(store_);
     form1_->firmware->LoadServer(store_);
+    config_->SetHistory(&config_history_);
     recorder_.SetLogNumber(form1_->logfile_num);
     CalloutsGroup& callouts = *form1_->callouts;
     speaker_->SetSettings(callouts.Settings(), callouts.SpeakDuringReplay());
@@ -273,6 +294,14 @@ void Station::RefreshNmeaPorts(const QStringList& ports) {
 }
 
 void Station::OnTelemetry(uint8_t type) {
+    if (type == msg::kFirmwareVersion) {
+        // Back after a firmware update: offered once the receiver is done.
+        Later([this] {
+            if (const auto before = update_snapshot_.BoardBack(link_.telemetry.fw_version)) {
+                config_->OfferUpdateComparison(*before, update_snapshot_.snapshot_id());
+            }
+        });
+    }
     form1_->OnTelemetry(type);
     speaker_->OnTelemetry(type);
     if (type == msg::kGps) mission_->OnGpsMessage();

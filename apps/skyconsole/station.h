@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "config/config_history.h"
 #include "config/tform3.h"
+#include "config/update_snapshot.h"
 #include "console/callout_speaker.h"
 #include "console/firmware_group.h"
 #include "console/gcs_link.h"
@@ -57,6 +59,10 @@ struct StationServices {
     JoystickSource* joysticks = nullptr;  // null: no joystick driver
     // The callouts' clock in milliseconds (a steady clock unless a test steps it).
     CalloutSpeaker::Clock now_ms;
+    // The configuration window's boxes and file dialogs (empty: the standard
+    // ones); its confirm also asks whether to update firmware without a
+    // configuration snapshot.
+    TConfigDialogs config_dialogs;
 };
 
 class Station : public QObject, private LinkEvents, private FlashTransferEvents {
@@ -88,6 +94,7 @@ public:
     TForm2& mission_window() { return *mission_; }
     TOfflineMenu& offline_menu() { return *offline_; }
     TForm3& config_window() { return *config_; }
+    ConfigHistory& config_history() { return config_history_; }
     LogRecorder& recorder() { return recorder_; }
     TFlashTransfer& flash() { return flash_; }
     TForm10& terminal() { return *terminal_; }
@@ -137,6 +144,9 @@ private:
     TLink link_;
     SettingsStore store_;
     TileCache tile_cache_;
+    // Snapshots of the board's configuration, and the one before an update.
+    ConfigHistory config_history_{store_};
+    TUpdateSnapshot update_snapshot_{link_, config_history_};
     LogRecorder recorder_;
     BoardCodes board_codes_;
     // The flash transfer's texts pass through the upload check on their way here.

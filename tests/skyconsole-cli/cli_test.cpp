@@ -178,7 +178,8 @@ TEST(SkyconsoleCli, ConfigLoadListsWritesAndChecks) {
     const std::string saved = dir.File("board.qcfg");
     {
         BoardOnTerminal first;
-        const Result save = RunCli({"config", "save", saved, "--port", first.Serve()});
+        const Result save =
+            RunCli({"config", "save", saved, "--port", first.Serve(), "--data", dir.path()});
         ASSERT_EQ(save.status, kDone) << save.err;
         EXPECT_EQ(save.out, "The configuration of the board was saved to \"" + saved + "\".\n");
     }
@@ -200,6 +201,83 @@ TEST(SkyconsoleCli, ConfigLoadListsWritesAndChecks) {
     const Result again = RunCli({"config", "load", saved, "--port", port});
     EXPECT_EQ(again.status, kDone) << again.err;
     EXPECT_EQ(again.out, "The board already holds this configuration.\n");
+}
+
+// Every config save leaves a snapshot in the settings database; the history
+// lists them and diff compares snapshots and files.
+TEST(SkyconsoleCli, ConfigHistoryListsSnapshotsAndDiffComparesThem) {
+    test::TempFolder dir;
+    const std::string data = dir.path();
+    const std::string saved = dir.File("board.qcfg");
+    {
+        BoardOnTerminal first;
+        const std::string port = first.Serve();
+        for (int i = 0; i < 2; ++i) {  // the second finds the same configuration
+            const Result save = RunCli({"config", "save", saved, "--port", port, "--data", data});
+            ASSERT_EQ(save.status, kDone) << save.err;
+        }
+    }
+    BoardOnTerminal second;  // safe altitude 120 m instead of 100 m
+    second.Give(EncodeFrame(msg::kConfigWrite, {2, 54, 150, 0,  0,  0x81, 1,    0,  0,  0, 0, 120,
+                                                1, 0,  90,  30, 90, 0x08, 0x98, 45, 30, 30}));
+    const std::string port = second.Serve();
+    const Result save =
+        RunCli({"config", "save", dir.File("second.qcfg"), "--port", port, "--data=" + data});
+    ASSERT_EQ(save.status, kDone) << save.err;
+
+    const Result list = RunCli({"config", "history", "--port", port, "--data", data});
+    EXPECT_EQ(list.status, kDone) << list.err;
+    EXPECT_NE(list.out.find("Configuration snapshots of unknown board (firmware now 2.0 build "
+                            "6088)"),
+              std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("  1  "), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(" UTC  2.0 build 6088  first snapshot\n"), std::string::npos);
+    EXPECT_NE(list.out.find("  2  "), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("2.0 build 6088  1 field\n"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("  3  "), std::string::npos) << list.out;
+
+    const Result diff = RunCli({"config", "diff", "1", "2", "--data", data});
+    EXPECT_EQ(diff.status, kBoardDiffers) << diff.err;
+    EXPECT_NE(diff.out.find("1 field differ:\n  27/2 general, safe_altitude_m: A 100, B 120\n"),
+              std::string::npos)
+        << diff.out;
+    const Result same = RunCli({"config", "diff", saved, "1", "--data", data});
+    EXPECT_EQ(same.status, kDone) << same.err;
+    EXPECT_NE(same.out.find("The two configurations are the same."), std::string::npos);
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } refused[] = {
+        {{"config", "diff", "1", "9", "--data", data},
+         kBadCommand,
+         "skyconsole-cli: there is no snapshot 9 in \"" + dir.File("tq_data") + "\"\n"},
+        {{"config", "diff", "1", "2", "--data", dir.File("elsewhere")},
+         kBadCommand,
+         "skyconsole-cli: there is no settings database \"" + dir.File("elsewhere/tq_data") +
+             "\"\n"},
+        {{"config", "history", "--port", port, "--data", dir.File("elsewhere")},
+         kBadCommand,
+         "skyconsole-cli: there is no settings database \"" + dir.File("elsewhere/tq_data") +
+             "\"\n"},
+        {{"config", "diff", "1"},
+         kBadCommand,
+         "skyconsole-cli: config diff needs two snapshots or files\n"},
+        {{"config", "history", "x", "--port", port},
+         kBadCommand,
+         "skyconsole-cli: unexpected argument \"x\"\n"},
+        {{"mission", "read", "o", "--port", port, "--data", data},
+         kBadCommand,
+         "skyconsole-cli: --data belongs to config save, history and diff\n"},
+    };
+    for (const auto& c : refused) {
+        const Result r = RunCli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[1];
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere")));
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

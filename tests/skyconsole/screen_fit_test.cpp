@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "apps/skyconsole/station.h"
+#include "config/tform3_history.h"
 #include "console/compass_group.h"
 #include "link/message_types.h"
 #include "platform/audio_out.h"
@@ -146,6 +147,7 @@ TEST_F(ScreenFitTest, EveryStationWindowFitsWithEveryControlReachable) {
     // The script editor as saved on a larger screen: it only gets smaller.
     main.windows().Get(StationWindow::Codepad)->resize(1900, 1100);
     for (const auto& [name, id] : windows) ExpectOnScreen(name, main.windows().Get(id));
+    ExpectOnScreen("configuration history", &station.config_window().history_window());
     EXPECT_EQ(main.windows().Get(StationWindow::Codepad)->findChild<QScrollArea*>(), nullptr);
     // The map's picture too: its path and markers are drawn in device pixels.
     station.mission_window().map().RedrawMap();
