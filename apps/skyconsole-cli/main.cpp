@@ -9,6 +9,7 @@
 #include "apps/skyconsole-cli/board_session.h"
 #include "apps/skyconsole-cli/cli_arguments.h"
 #include "apps/skyconsole-cli/commands.h"
+#include "apps/skyconsole-cli/tiles_commands.h"
 #include "base/suite_version.h"
 #include "platform/serial_port.h"
 
@@ -44,6 +45,10 @@ int PrintRequested(const std::string& text) {
 
 int Run(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // The tile cache needs neither a board nor a port.
+    if (!args.empty() && args[0] == "tiles") {
+        return RunTilesCommand(std::span(args).subspan(1));
+    }
     const CliArguments parsed = ParseCliArguments(args);
     if (!parsed.ok) {
         std::fprintf(stderr, "skyconsole-cli: %s\n\n%s", parsed.error.c_str(), CliUsage().c_str());

@@ -14,78 +14,21 @@
 #include "store/mbtiles.h"
 #include "store/offline_areas.h"
 #include "store/tile_cache.h"
+#include "tests/support/mbtiles_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tile_heads.h"
 
 namespace sky {
 namespace {
 
-// A PNG tile that names its own place after the header: "z/x/y".
-std::vector<uint8_t> NamedTile(TileAddress t, size_t size = 900) {
-    std::vector<uint8_t> bytes = test::PngHead(256, 256, 40);
-    const std::string name =
-        std::to_string(t.z) + "/" + std::to_string(t.x) + "/" + std::to_string(t.y);
-    bytes.insert(bytes.end(), name.begin(), name.end());
-    bytes.resize(std::max(size, bytes.size()), 0);
-    return bytes;
-}
+using test::NamedTile;
+using test::NameIn;
+using test::Sqlite3Program;
 
-std::string NameIn(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < 40) return {};
-    std::string name(bytes.begin() + 40, bytes.end());
-    return name.substr(0, name.find('\0'));
-}
-
-void Exec(sqlite3* db, const std::string& sql) {
-    char* message = nullptr;
-    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
-        << (message ? message : "");
-}
-
-// An MBTiles file as a desktop GIS tool writes it, rows counted from the south.
 void WriteMbtiles(const std::string& path,
                   const std::vector<std::pair<std::string, std::string>>& meta,
                   const std::vector<std::pair<TileAddress, std::vector<uint8_t>>>& tiles) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    Exec(db, "CREATE TABLE metadata(name text, value text)");
-    Exec(db,
-         "CREATE TABLE tiles(zoom_level integer, tile_column integer, tile_row integer, "
-         "tile_data blob)");
-    Exec(db, "BEGIN");
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO metadata VALUES(?, ?)", -1, &st, nullptr);
-    for (const auto& [name, value] : meta) {
-        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, value.c_str(), -1, SQLITE_TRANSIENT);
-        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_prepare_v2(db, "INSERT INTO tiles VALUES(?, ?, ?, ?)", -1, &st, nullptr);
-    for (const auto& [t, bytes] : tiles) {
-        sqlite3_bind_int(st, 1, t.z);
-        sqlite3_bind_int(st, 2, t.x);
-        sqlite3_bind_int(st, 3, (1 << t.z) - 1 - t.y);
-        sqlite3_bind_blob(st, 4, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
-}
-
-// The output of the sqlite3 program for one query on a file.
-std::string Sqlite3Program(const std::string& file, const std::string& query) {
-    const std::string command = "sqlite3 '" + file + "' \"" + query + "\" 2>&1";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-        pclose(pipe);
-    }
-    return out;
+    ASSERT_TRUE(test::WriteMbtiles(path, meta, tiles)) << path;
 }
 
 class MapCacheTest : public ::testing::Test {
