@@ -83,13 +83,15 @@ void TOfflineMenu::RefreshMenu() {
     usage_->setText(CacheUsageText(cache_.CountUsage()));
 }
 
-TAreaPlan TOfflineMenu::Plan(TOfflineArea area, int deepest) {
+TAreaTiles TOfflineMenu::AreaTiles(TOfflineArea area, int deepest) {
     const int zoom = sources_.zoom();
-    const TAreaTiles tiles =
-        area == TOfflineArea::kView
-            ? ViewAreaTiles(sources_.centre_pixel(), zoom, deepest)
-            : PathAreaTiles(sources_.mission_path(), zoom, deepest, offline::kPathMargin);
-    return PlanDownload(tiles, store_);
+    return area == TOfflineArea::kView
+               ? ViewAreaTiles(sources_.centre_pixel(), zoom, deepest)
+               : PathAreaTiles(sources_.mission_path(), zoom, deepest, offline::kPathMargin);
+}
+
+TAreaPlan TOfflineMenu::Plan(TOfflineArea area, int deepest) {
+    return PlanDownload(AreaTiles(area, deepest), store_);
 }
 
 void TOfflineMenu::DownloadAreaClick() {
@@ -109,6 +111,14 @@ void TOfflineMenu::DownloadAreaClick() {
             "downloaded for offline use.");
         return;
     }
+    // The area is kept whatever the cache's size limit, until the user removes it.
+    const QString name =
+        QString("%1, zoom %2-%3")
+            .arg(dialog.area() == TOfflineArea::kView ? "Visible area" : "Mission path")
+            .arg(sources_.zoom())
+            .arg(dialog.deepest());
+    OfflineAreas(store_).Add(kBuiltInSource, name.toStdString(),
+                             AreaTiles(dialog.area(), dialog.deepest()).places);
     StartRun();
 }
 

@@ -16,6 +16,7 @@
 #include "mission/offline_area_dialog.h"
 #include "mission/offline_progress.h"
 #include "platform/area_downloader.h"
+#include "store/offline_areas.h"
 
 class QAction;
 class QMenu;
@@ -78,6 +79,7 @@ signals:
     void RunEnded();
 
 private:
+    TAreaTiles AreaTiles(TOfflineArea area, int deepest);
     TAreaPlan Plan(TOfflineArea area, int deepest);
     void StartRun();
 

@@ -77,6 +77,7 @@ Station::Station(StationServices services, QObject* parent)
                                                                : std::string();
                                                 }},
                                 mission_);
+    map_sources_ = new TMapSourcesMenu(map.map_menu(), store_, map, mission_);
     // Tiles an offline run stored are shown where the view misses them.
     connect(offline_, &TOfflineMenu::RunEnded, this, [&map] { map.view_slots().ReloadAll(); });
     // On the download thread: only the slots' atomic states are touched.
@@ -168,6 +169,7 @@ void Station::FormShow() {
         Later([this, text] { services_.show_message(text); });
     }
     downloader_.SetService(MapService::Load(store_));
+    map_sources_->OnStoreOpened();
     QLocale::setDefault(QLocale::c());  // "." as the decimal separator everywhere
     link_group_->RefreshPortList();     // also lists the NMEA output's ports
     link_group_->ComboBox1->setCurrentIndex(0);
