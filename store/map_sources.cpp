@@ -149,6 +149,8 @@ bool MapSources::Remove(int64_t id) {
     DeleteTiles(id, std::nullopt);
     Run(db, "DELETE FROM offline_areas WHERE source = ?1", {id});
     Run(db, "DELETE FROM offline_area_tiles WHERE source = ?1", {id});
+    // Its queued offline download, if it ever had one.
+    Run(db, "DELETE FROM offline_source_queue WHERE source = ?1", {id});
     return Run(db, "DELETE FROM map_sources WHERE id = ?1", {id});
 }
 

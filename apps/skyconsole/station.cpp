@@ -75,7 +75,8 @@ Station::Station(StationServices services, QObject* parent)
                                                     return downloader_.map_version_known()
                                                                ? downloader_.map_version()
                                                                : std::string();
-                                                }},
+                                                },
+                                                [this] { return map_sources_->current_source(); }},
                                 mission_);
     map_sources_ = new TMapSourcesMenu(map.map_menu(), store_, map, mission_);
     // Tiles an offline run stored are shown where the view misses them.
