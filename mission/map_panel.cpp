@@ -224,7 +224,10 @@ void TMapPanel::OnGpsMessage() {
 }
 
 void TMapPanel::WaitUntilIdle() {
-    ProcessEventsWhile([this] { return map_busy_ || !tiles_.downloader.Idle(); });
+    ProcessEventsWhile([this] {
+        return map_busy_ || !tiles_.downloader.Idle() ||
+               (source_hooks_.busy && source_hooks_.busy());
+    });
 }
 
 void TMapPanel::ShowMode(uint8_t flight_mode) {

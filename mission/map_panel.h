@@ -62,6 +62,9 @@ struct TMapSourceHooks {
     std::function<void(std::span<const TileAddress>)> view_tiles;
     // The end of each map timer tick.
     std::function<void()> tick;
+    // A transfer of the source's own downloader is running (the map's
+    // close waits for it, as for the built-in one).
+    std::function<bool()> busy;
 };
 
 class TMapPanel : public QWidget {

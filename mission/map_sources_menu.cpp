@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QSpinBox>
+#include <QThread>
 #include <algorithm>
 
 #include "mission/cache_dialog.h"
@@ -135,6 +136,7 @@ TMapSourcesMenu::TMapSourcesMenu(QMenu& menu, SettingsStore& store, TMapPanel& m
                         std::span<const TileAddress> tiles) { sources_.MarkShown(source, tiles); },
         .view_tiles = [this](std::span<const TileAddress> view) { downloader_.OnViewTiles(view); },
         .tick = [this] { Tick(); },
+        .busy = [this] { return !downloader_.Idle(); },
     });
     RebuildSourceMenu();
 }
@@ -150,14 +152,14 @@ void TMapSourcesMenu::OnStoreOpened() {
 }
 
 void TMapSourcesMenu::SelectSource(int64_t id) {
-    std::optional<TileSource> source = sources_.FindId(id);
-    if (!source || !downloader_.Idle()) source = sources_.FindId(kBuiltInSource);
-    if (!downloader_.Idle()) {
-        // A transfer of the old source ends first; it stores only its own tiles.
-        downloader_.Cancel();
-        while (!downloader_.Idle()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        source = sources_.FindId(id).value_or(*sources_.FindId(kBuiltInSource));
+    // A transfer for the old source ends first (it stores only its own tile).
+    downloader_.Cancel();
+    while (!downloader_.Idle()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
     }
+    std::optional<TileSource> source = sources_.FindId(id);
+    if (!source) source = sources_.FindId(kBuiltInSource);
     current_ = source->id;
     TMapSourceView view;
     view.id = source->id;

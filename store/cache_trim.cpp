@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "store/sql_statement.h"
@@ -16,30 +18,60 @@ struct Place {
     int64_t bytes = 0;
 };
 
-// Oldest shown first; places of offline areas never.
-constexpr const char* kCandidates =
-    "SELECT p.source, p.z, p.x, p.y, SUM(p.bytes) FROM ("
-    "SELECT 0 AS source, z, x, y, LENGTH(jpgdata) AS bytes FROM gmap_sat "
-    "UNION ALL SELECT 0, z, x, y, LENGTH(jpgdata) FROM gmap_tiles "
-    "UNION ALL SELECT source, z, x, y, LENGTH(data) FROM source_tiles) AS p "
-    "WHERE NOT EXISTS (SELECT 1 FROM offline_area_tiles a WHERE a.source = p.source AND "
-    "a.z = p.z AND a.x = p.x AND a.y = p.y) "
-    "GROUP BY p.source, p.z, p.x, p.y "
-    "ORDER BY IFNULL((SELECT s.shown FROM tile_shown s WHERE s.source = p.source AND s.z = p.z "
-    "AND s.x = p.x AND s.y = p.y), 0), p.source, p.z, p.x, p.y LIMIT ?1";
+// Every tile row of every source with its size, when its place was last shown
+// and whether an offline area keeps it. No grouping or sorting in SQL: each
+// step returns one row, so the shared connection is never held for long.
+constexpr const char* kSweeps[] = {
+    "SELECT 0, z, x, y, LENGTH(jpgdata), (SELECT shown FROM tile_shown s WHERE s.source = 0 AND "
+    "s.z = t.z AND s.x = t.x AND s.y = t.y), EXISTS(SELECT 1 FROM offline_area_tiles a WHERE "
+    "a.source = 0 AND a.z = t.z AND a.x = t.x AND a.y = t.y) FROM gmap_sat t",
+    "SELECT 0, z, x, y, LENGTH(jpgdata), (SELECT shown FROM tile_shown s WHERE s.source = 0 AND "
+    "s.z = t.z AND s.x = t.x AND s.y = t.y), EXISTS(SELECT 1 FROM offline_area_tiles a WHERE "
+    "a.source = 0 AND a.z = t.z AND a.x = t.x AND a.y = t.y) FROM gmap_tiles t",
+    "SELECT source, z, x, y, LENGTH(data), (SELECT shown FROM tile_shown s WHERE s.source = "
+    "t.source AND s.z = t.z AND s.x = t.x AND s.y = t.y), EXISTS(SELECT 1 FROM "
+    "offline_area_tiles a WHERE a.source = t.source AND a.z = t.z AND a.x = t.x AND a.y = t.y) "
+    "FROM source_tiles t",
+};
 
-std::vector<Place> Candidates(sqlite3* db, int count) {
-    std::vector<Place> places;
-    StatementPtr st = PrepareStatement(db, kCandidates);
-    if (!st) return places;
-    sqlite3_bind_int(st.get(), 1, count);
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
-        places.push_back({sqlite3_column_int64(st.get(), 0),
-                          {sqlite3_column_int(st.get(), 2), sqlite3_column_int(st.get(), 3),
-                           sqlite3_column_int(st.get(), 1)},
-                          sqlite3_column_int64(st.get(), 4)});
+struct Sweep {
+    int64_t total_bytes = 0;
+    std::vector<Place> candidates;  // oldest shown first
+};
+
+// One pass over all tiles: the cache's size and the places that may go.
+Sweep SweepCache(sqlite3* db, const std::atomic<bool>& stop) {
+    using Key = std::tuple<int64_t, int32_t, int32_t, int32_t>;
+    struct Seen {
+        int64_t bytes = 0;
+        int64_t shown = 0;
+        bool kept = false;
+    };
+    std::map<Key, Seen> places;
+    Sweep sweep;
+    for (const char* sql : kSweeps) {
+        StatementPtr st = PrepareStatement(db, sql);
+        while (st && !stop.load() && sqlite3_step(st.get()) == SQLITE_ROW) {
+            const int64_t bytes = sqlite3_column_int64(st.get(), 4);
+            sweep.total_bytes += bytes;
+            Seen& seen =
+                places[Key{sqlite3_column_int64(st.get(), 0), sqlite3_column_int(st.get(), 1),
+                           sqlite3_column_int(st.get(), 2), sqlite3_column_int(st.get(), 3)}];
+            seen.bytes += bytes;
+            seen.shown = sqlite3_column_int64(st.get(), 5);  // never shown: 0, longest ago
+            seen.kept = sqlite3_column_int(st.get(), 6) != 0;
+        }
     }
-    return places;
+    std::vector<std::pair<int64_t, Place>> order;
+    for (const auto& [key, seen] : places) {
+        if (seen.kept) continue;
+        const auto& [source, z, x, y] = key;
+        order.push_back({seen.shown, Place{source, {x, y, z}, seen.bytes}});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [shown, place] : order) sweep.candidates.push_back(place);
+    return sweep;
 }
 
 bool DeletePlace(sqlite3* db, const Place& p) {
@@ -75,49 +107,42 @@ int64_t CacheLimitBytes(SettingsAccess& settings) {
 TrimResult TrimCache(SettingsStore& store, int64_t limit_bytes, const std::atomic<bool>& stop,
                      TrimOptions options) {
     TrimResult result;
-    MapSources sources(store);
-    result.total_bytes = sources.TotalBytes();
     sqlite3* db = store.Connection();
-    if (db == nullptr || store.ReadOnly() || !EnsureMapSourceTables(db)) {
+    if (db == nullptr || !EnsureMapSourceTables(db)) return result;
+    const Sweep sweep = SweepCache(db, stop);
+    result.total_bytes = sweep.total_bytes;
+    if (store.ReadOnly() || stop.load()) {
         result.under_limit = result.total_bytes <= limit_bytes;
         return result;
     }
-    while (result.total_bytes > limit_bytes && !stop.load()) {
-        const std::vector<Place> candidates = Candidates(db, options.places_per_query);
-        if (candidates.empty()) break;  // everything left belongs to offline areas
-        size_t next = 0;
-        while (next < candidates.size() && result.total_bytes > limit_bytes && !stop.load()) {
-            // A transaction of our own when the connection has none open;
-            // otherwise the deletes join the one that is (and end with it).
-            const bool began =
-                sqlite3_get_autocommit(db) != 0 &&
-                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-            const size_t end = std::min(candidates.size(),
-                                        next + static_cast<size_t>(options.places_per_transaction));
-            int64_t bytes = 0, places = 0;
-            bool ok = true;
-            for (; next < end && result.total_bytes - bytes > limit_bytes; ++next) {
-                if (!DeletePlace(db, candidates[next])) {
-                    ok = false;
-                    break;
-                }
-                bytes += candidates[next].bytes;
-                ++places;
-            }
-            if (began && sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) !=
-                             SQLITE_OK) {
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    size_t next = 0;
+    while (result.total_bytes > limit_bytes && next < sweep.candidates.size() && !stop.load()) {
+        // A transaction of our own when the connection has none open;
+        // otherwise the deletes join the one that is (and end with it).
+        const bool began =
+            sqlite3_get_autocommit(db) != 0 &&
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const size_t end = std::min(sweep.candidates.size(),
+                                    next + static_cast<size_t>(options.places_per_transaction));
+        int64_t bytes = 0, places = 0;
+        bool ok = true;
+        for (; next < end && result.total_bytes - bytes > limit_bytes; ++next) {
+            if (!DeletePlace(db, sweep.candidates[next])) {
                 ok = false;
+                break;
             }
-            if (!ok) {
-                result.total_bytes = sources.TotalBytes();
-                result.under_limit = result.total_bytes <= limit_bytes;
-                return result;
-            }
-            result.removed_places += places;
-            result.removed_bytes += bytes;
-            result.total_bytes -= bytes;
+            bytes += sweep.candidates[next].bytes;
+            ++places;
         }
+        if (began &&
+            sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            ok = false;
+        }
+        if (!ok) break;  // the next run sweeps again
+        result.removed_places += places;
+        result.removed_bytes += bytes;
+        result.total_bytes -= bytes;
     }
     result.under_limit = result.total_bytes <= limit_bytes;
     return result;

@@ -2,9 +2,9 @@
 // Keeps the tile cache under its size limit: while all tiles of all sources
 // together take more than the limit, the least recently shown tile places
 // go first (never shown counts as longest ago), except the places of an
-// offline area. It deletes a few places per transaction, so the map's
-// lookups on the shared connection never wait long; a stop flag ends it
-// between two of them.
+// offline area. It reads the cache row by row (never one long statement)
+// and deletes a few places per transaction, so the map's lookups on the
+// shared connection never wait long; a stop flag ends it between two steps.
 
 #include <atomic>
 #include <cstdint>
@@ -21,7 +21,6 @@ int64_t CacheLimitBytes(SettingsAccess& settings);
 
 struct TrimOptions {
     int places_per_transaction = 16;
-    int places_per_query = 256;  // candidates looked up at once
 };
 
 struct TrimResult {

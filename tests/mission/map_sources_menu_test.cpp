@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <thread>
 
 #include "mission/cache_dialog.h"
@@ -45,6 +46,13 @@ std::string TilePng(const QColor& colour = kTileColour) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes.toStdString();
+}
+
+// With SKY_SHOT_DIR set, the map part of the window is saved there for a look.
+void SaveShot(QWidget& widget, const char* name) {
+    if (const char* folder = std::getenv("SKY_SHOT_DIR")) {
+        widget.grab().save(QString("%1/%2").arg(folder, name));
+    }
 }
 
 bool Near(QRgb pixel, const QColor& colour, int tolerance = 8) {
@@ -141,6 +149,7 @@ TEST_F(MapSourcesMenuTest, AnXyzServerOnLoopbackIsShownWithItsAttribution) {
     const QRgb corner = panel->picture().pixel(508, 505);
     EXPECT_GT(qRed(corner) + qGreen(corner) + qBlue(corner), 3 * 200);
     EXPECT_TRUE(Near(panel->picture().pixel(20, 505), kTileColour));
+    SaveShot(*panel, "mapsources-xyz-source.png");
     // Back to the built-in source: its own (empty) tables, no attribution.
     menu->SelectSource(kBuiltInSource);
     panel->RedrawMap();
@@ -179,6 +188,7 @@ TEST_F(MapSourcesMenuTest, ImportedMbtilesShowWithoutNetworkAndExportReadsBack) 
     panel->RedrawMap();
     EXPECT_TRUE(AllNineShown());
     EXPECT_EQ(server.TotalRequests(), 0);
+    SaveShot(*panel, "mapsources-imported-offline.png");
 
     // The import is an offline area: exported as it was.
     save_file = QString::fromStdString(tiles.files.File("out.mbtiles"));
