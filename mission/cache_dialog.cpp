@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "platform/elided_label.h"
+
 namespace sky::console {
 namespace {
 
@@ -24,14 +26,15 @@ QString SizeText(int64_t bytes) {
     return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1) + " MB";
 }
 
-TCacheDialog::TCacheDialog(MapSources& sources, SettingsAccess& settings, Confirm confirm,
-                           std::function<void()> changed, QWidget* parent)
+TCacheDialog::TCacheDialog(MapSources& sources, SettingsAccess& settings, int initial_limit_mb,
+                           Confirm confirm, std::function<void()> changed, QWidget* parent)
     : QDialog(parent),
       sources_(sources),
       settings_(settings),
       areas_store_(sources.store()),
       confirm_(std::move(confirm)),
-      changed_(std::move(changed)) {
+      changed_(std::move(changed)),
+      limit_bytes_(int64_t{initial_limit_mb} * kBytesPerMb) {
     setWindowTitle("Map tile cache");
     usage = new QTreeWidget;
     usage->setObjectName("usage");
@@ -39,15 +42,15 @@ TCacheDialog::TCacheDialog(MapSources& sources, SettingsAccess& settings, Confir
     usage->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     areas = new QTreeWidget;
     areas->setObjectName("areas");
-    areas->setHeaderLabels({"Offline area (kept whatever the limit)", "Tiles", "Since"});
+    areas->setHeaderLabels({"Offline area", "Tiles", "Since"});
     areas->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     areas->setRootIsDecorated(false);
     remove_tiles = new QPushButton("Remove tiles");
     remove_area = new QPushButton("Remove area");
     limit_mb = new QSpinBox;
-    limit_mb->setRange(16, 1024 * 1024);
+    limit_mb->setRange(16, 1000000);
     limit_mb->setSuffix(" MB");
-    total = new QLabel;
+    total = new ElidedLabel;
     total->setObjectName("total");
 
     auto* tile_buttons = new QHBoxLayout;
@@ -63,6 +66,7 @@ TCacheDialog::TCacheDialog(MapSources& sources, SettingsAccess& settings, Confir
     layout->addWidget(usage, 3);
     layout->addWidget(total);
     layout->addLayout(tile_buttons);
+    layout->addWidget(new QLabel("Offline areas: their tiles stay whatever the size limit."));
     layout->addWidget(areas, 2);
     layout->addLayout(area_buttons);
     layout->addWidget(close);
@@ -71,8 +75,7 @@ TCacheDialog::TCacheDialog(MapSources& sources, SettingsAccess& settings, Confir
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(remove_tiles, &QPushButton::clicked, this, &TCacheDialog::RemoveTilesClick);
     connect(remove_area, &QPushButton::clicked, this, &TCacheDialog::RemoveAreaClick);
-    limit_mb->setValue(
-        static_cast<int>(CacheLimitBytes(settings_) / (1024 * 1024)));  // after the store opened
+    limit_mb->setValue(initial_limit_mb);
     connect(limit_mb, &QSpinBox::valueChanged, this, &TCacheDialog::LimitChanged);
     Refresh();
 }
@@ -103,8 +106,8 @@ void TCacheDialog::Refresh() {
         row->setText(1, QString::number(totals[source].tiles));
         row->setText(2, SizeText(totals[source].bytes));
     }
-    total->setText(QString("All sources: %1 of %2 allowed")
-                       .arg(SizeText(all), SizeText(CacheLimitBytes(settings_))));
+    total->setText(
+        QString("All sources: %1 of %2 allowed").arg(SizeText(all), SizeText(limit_bytes_)));
     areas->clear();
     for (const OfflineArea& a : areas_store_.List()) {
         const std::optional<TileSource> s = sources_.FindId(a.source);
@@ -147,6 +150,7 @@ void TCacheDialog::RemoveAreaClick() {
 
 void TCacheDialog::LimitChanged(int megabytes) {
     settings_.SaveInt(kCacheLimitSetting, megabytes);
+    limit_bytes_ = int64_t{megabytes} * kBytesPerMb;
     Refresh();
     if (changed_) changed_();
 }

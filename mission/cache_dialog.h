@@ -22,9 +22,10 @@ class TCacheDialog : public QDialog {
 public:
     using Confirm = std::function<bool(const QString& question)>;
 
-    // limit_changed: the new limit in megabytes, once saved.
-    TCacheDialog(MapSources& sources, SettingsAccess& settings, Confirm confirm,
-                 std::function<void()> changed, QWidget* parent = nullptr);
+    // initial_limit_mb: the size limit as the settings hold it; a new one is saved
+    // there. changed: after every removal and change of the limit.
+    TCacheDialog(MapSources& sources, SettingsAccess& settings, int initial_limit_mb,
+                 Confirm confirm, std::function<void()> changed, QWidget* parent = nullptr);
 
     void Refresh();
     // The selected row's removal (a source's tiles, or one zoom level of them).
@@ -44,6 +45,7 @@ private:
     OfflineAreas areas_store_;
     Confirm confirm_;
     std::function<void()> changed_;
+    int64_t limit_bytes_;
 };
 
 // "1.5 MB".

@@ -277,7 +277,7 @@ void TMapSourcesMenu::ExportClick() {
 
 void TMapSourcesMenu::CacheClick() {
     TCacheDialog dialog(
-        sources_, store_, dialogs_.confirm,
+        sources_, store_, static_cast<int>(limit_bytes_ / kBytesPerMb), dialogs_.confirm,
         [this] {
             limit_bytes_ = CacheLimitBytes(store_);
             map_.view_slots().ReloadAll();

@@ -92,7 +92,7 @@ private:
     SourceTileDownloader downloader_;
     CacheTrimmer trimmer_;
     std::atomic<int64_t> current_{kBuiltInSource};
-    int64_t limit_bytes_ = int64_t{kDefaultCacheLimitMb} * 1024 * 1024;
+    int64_t limit_bytes_ = int64_t{kDefaultCacheLimitMb} * kBytesPerMb;
     int ticks_ = 0;
     QMenu* source_menu_;
 };

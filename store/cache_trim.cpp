@@ -101,7 +101,7 @@ bool DeletePlace(sqlite3* db, const Place& p) {
 
 int64_t CacheLimitBytes(SettingsAccess& settings) {
     const int64_t mb = std::max(1, settings.LoadInt(kCacheLimitSetting, kDefaultCacheLimitMb));
-    return mb * 1024 * 1024;
+    return mb * kBytesPerMb;
 }
 
 TrimResult TrimCache(SettingsStore& store, int64_t limit_bytes, const std::atomic<bool>& stop,

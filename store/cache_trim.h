@@ -14,9 +14,11 @@
 
 namespace sky {
 
-// The setting, in megabytes; 2 GB by default.
+// The setting, in megabytes (of 1,000,000 bytes, as sizes are shown); 2 GB
+// by default.
 constexpr const char* kCacheLimitSetting = "Map_cache_limit_mb";
-constexpr int32_t kDefaultCacheLimitMb = 2048;
+constexpr int32_t kDefaultCacheLimitMb = 2000;
+constexpr int64_t kBytesPerMb = 1000000;
 int64_t CacheLimitBytes(SettingsAccess& settings);
 
 struct TrimOptions {

@@ -10,7 +10,9 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -80,6 +82,9 @@ protected:
             export_areas = areas.size();
             return std::optional<TExportChoice>(choice);
         };
+        dialogs.run_source_dialog = [this](TMapSourceDialog& d) {
+            return source_dialog ? source_dialog(d) : false;
+        };
         dialogs.run_cache_dialog = [this](TCacheDialog& d) {
             if (cache_dialog) cache_dialog(d);
         };
@@ -131,7 +136,40 @@ protected:
     QString open_file, save_file;
     size_t export_areas = 0;
     std::function<void(TCacheDialog&)> cache_dialog;
+    std::function<bool(TMapSourceDialog&)> source_dialog;
 };
+
+TEST_F(MapSourcesMenuTest, AddMapSourceRefusesABadTemplateWithTheReasonThenShowsTheSource) {
+    source_dialog = [this](TMapSourceDialog& d) {
+        d.name->setText("Club server");
+        d.url_template->setText("http://127.0.0.1/{z}/{x}.png");
+        d.attribution->setText("© Club");
+        EXPECT_FALSE(d.TryAdd());
+        EXPECT_EQ(d.ErrorText(), "The URL template has no {y} (nor {q}).");
+        d.url_template->setText("http://{s}.127.0.0.1/{z}/{x}/{y}.png");
+        EXPECT_FALSE(d.TryAdd());
+        EXPECT_EQ(d.ErrorText(), "The URL template uses {s} but no server letters are given.");
+        d.servers->setText("ab");
+        SaveShot(d, "mapsources-add-source-dialog.png");
+        return d.TryAdd();
+    };
+    menu->AddSourceClick();
+    const std::optional<TileSource> added = menu->sources().Find("Club server");
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->servers, "ab");
+    EXPECT_EQ(menu->current_source(), added->id);
+    EXPECT_EQ(panel->map_source().attribution, "© Club");
+    // Listed in the submenu, checked.
+    emit menu->source_menu()->aboutToShow();
+    QStringList checked;
+    for (QAction* a : menu->source_menu()->actions()) {
+        if (a->isChecked()) checked << a->text();
+    }
+    EXPECT_EQ(checked, QStringList{"Club server"});
+    menu->RemoveSourceClick();
+    EXPECT_FALSE(menu->sources().Find("Club server").has_value());
+    EXPECT_EQ(menu->current_source(), kBuiltInSource);
+}
 
 TEST_F(MapSourcesMenuTest, AnXyzServerOnLoopbackIsShownWithItsAttribution) {
     const std::string png = TilePng();
@@ -218,6 +256,7 @@ TEST_F(MapSourcesMenuTest, CacheDialogShowsSourcesAndZoomsAndRemoves) {
         EXPECT_EQ(field->text(1), "2");
         ASSERT_EQ(field->childCount(), 2);
         EXPECT_EQ(field->child(1)->text(0), "Zoom 6");
+        SaveShot(d, "mapsources-cache-dialog.png");
         d.usage->setCurrentItem(field->child(1));
         d.RemoveTilesClick();
         EXPECT_EQ(d.usage->topLevelItem(1)->text(1), "1");
