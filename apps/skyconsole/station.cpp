@@ -67,6 +67,8 @@ Station::Station(StationServices services, QObject* parent)
         TMissionTransfer::Clock{}, form1_.get());
     mission_->setWindowFlag(Qt::Window);
     TMapPanel& map = mission_->map();
+    // Before the offline items, which ask it for the source shown.
+    map_sources_ = new TMapSourcesMenu(map.map_menu(), store_, map, mission_);
     offline_ = new TOfflineMenu(map.map_menu(), store_,
                                 TOfflineSources{[&map] { return map.view().zoom(); },
                                                 [&map] { return map.view().centre_pixel(); },
@@ -78,7 +80,6 @@ Station::Station(StationServices services, QObject* parent)
                                                 },
                                                 [this] { return map_sources_->current_source(); }},
                                 mission_);
-    map_sources_ = new TMapSourcesMenu(map.map_menu(), store_, map, mission_);
     // Tiles an offline run stored are shown where the view misses them.
     connect(offline_, &TOfflineMenu::RunEnded, this, [&map] { map.view_slots().ReloadAll(); });
     // On the download thread: only the slots' atomic states are touched.
