@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "store/tile_image.h"
+#include "store/tile_source.h"
 
 namespace sky::console {
 namespace {
@@ -31,7 +32,10 @@ QImage NoDataTile() {
 // Decodes a tile of the layer into image, reusing its memory when the
 // picture has the same size and format. False when the bytes are no picture
 // of that kind or claim another size than a tile's: those are never decoded.
-bool DecodeInto(QImage& image, const std::vector<uint8_t>& bytes, TileLayer layer) {
+bool DecodeInto(QImage& image, const std::vector<uint8_t>& bytes, TileLayer layer,
+                bool any_format = false) {
+    // An added source's tiles are PNG or JPEG: decoded as what they are.
+    if (any_format && MapTileFormat(bytes) == TileFormat::kPng) layer = TileLayer::kOverlay;
     if (!HasTileSize(layer, bytes)) return false;
     const char* format = layer == TileLayer::kSatellite ? "JPEG" : "PNG";
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
@@ -130,15 +134,32 @@ void TMapCompositor::ComposeView(QImage& canvas, TPixel centre, int zoom,
     for (const auto& [layer, t] : missing) request(layer, t);
 }
 
+void TMapCompositor::SetSource(int64_t source, MapSources* tiles) {
+    source_ = tiles != nullptr ? source : kBuiltInSource;
+    source_tiles_ = tiles;
+    loaded_.clear();
+}
+
 TMapCompositor::LayerWork TMapCompositor::BeginLayer(
     const TViewTile& v, TileLayer layer, std::vector<std::pair<TileLayer, TileAddress>>& missing) {
     LayerWork w{slots_.BeginLayer(v.slot, layer, v.tile), {}};
+    const bool added = source_ != kBuiltInSource;
+    if (added && layer == TileLayer::kOverlay) {
+        // An added source has no overlay: the layer is loaded, and empty.
+        if (w.state != slot_state::kLoaded) {
+            slots_.LayerLoaded(v.slot, layer);
+            w.state = slot_state::kReload;
+        }
+        return w;
+    }
     if (w.state == slot_state::kMissing) {
         missing.emplace_back(layer, v.tile);
     } else if (w.state == slot_state::kReload) {
-        const int64_t row = cache_.FindTile(layer, v.tile);
+        const int64_t row =
+            added ? source_tiles_->FindTile(source_, v.tile) : cache_.FindTile(layer, v.tile);
         if (row >= 0) {
-            w.bytes = cache_.ReadTile(layer, row);
+            w.bytes = added ? source_tiles_->ReadTile(row) : cache_.ReadTile(layer, row);
+            if (layer == TileLayer::kSatellite) loaded_.push_back(v.tile);
             // Cached bytes that are no picture show as missing but are not
             // fetched again; "Reload view" replaces them.
             slots_.LayerLoaded(v.slot, layer);
@@ -156,8 +177,8 @@ void TMapCompositor::UpdatePictures(const SlotWork& w) {
         if (pictures.composite.cacheKey() == pictures.satellite.cacheKey()) {
             pictures.composite = QImage();
         }
-        pictures.no_data =
-            !DecodeInto(pictures.satellite, w.satellite.bytes, TileLayer::kSatellite);
+        pictures.no_data = !DecodeInto(pictures.satellite, w.satellite.bytes, TileLayer::kSatellite,
+                                       source_ != kBuiltInSource);
         satellite_changed = true;
     } else if (w.satellite.state == slot_state::kMissing && !pictures.no_data) {
         pictures.no_data = true;

@@ -10,9 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "mission/view_slots.h"
+#include "store/map_sources.h"
 #include "store/tile_cache.h"
 
 namespace sky::console {
@@ -26,6 +28,14 @@ public:
 
     // ComposeView onto the canvas for this centre pixel and zoom.
     void ComposeView(QImage& canvas, TPixel centre, int zoom, const TileRequest& request);
+
+    // The source whose tiles are shown: the built-in one (its two layers), or
+    // an added one, whose single layer (PNG or JPEG) takes the satellite
+    // layer's place, without an overlay. The caller reloads the slots.
+    void SetSource(int64_t source, MapSources* tiles);
+    int64_t source() const { return source_; }
+    // The tiles read from the cache since the last call (for the shown marks).
+    std::vector<TileAddress> TakeLoaded() { return std::exchange(loaded_, {}); }
 
 private:
     // A slot's pictures keep their buffers from one tile to the next: a
@@ -59,6 +69,9 @@ private:
     TViewSlots& slots_;
     std::array<SlotPictures, kViewSlots> pictures_;
     QImage no_data_;
+    int64_t source_ = kBuiltInSource;
+    MapSources* source_tiles_ = nullptr;
+    std::vector<TileAddress> loaded_;
     // Decodes the tiles of the slots that reload side by side: decoding is
     // most of a redraw after the view moves to new tiles.
     QThreadPool decoders_;

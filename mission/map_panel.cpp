@@ -156,23 +156,57 @@ void TMapPanel::RedrawMap() {
     std::transform(view_tiles.begin(), view_tiles.end(), shown.begin(),
                    [](const TViewTile& v) { return v.tile; });
     downloader.OnViewTiles(shown);
-    compositor_.ComposeView(picture_, view_.centre_pixel(), view_.zoom(),
-                            [this, &downloader, load_map](TileLayer layer, TileAddress t) {
-                                // A transfer that ended since the lookup may have
-                                // brought this very tile: the worker marks the slot
-                                // before it goes idle, so idle first, then the mark.
-                                if (downloader.Idle() && slots_.Missing(layer, t)) {
-                                    downloader.RequestTile(layer, t, load_map);
-                                }
-                            });
+    if (source_hooks_.view_tiles) source_hooks_.view_tiles(shown);
+    const bool added_source = source_.id != kBuiltInSource;
+    compositor_.ComposeView(
+        picture_, view_.centre_pixel(), view_.zoom(),
+        [this, &downloader, load_map, added_source](TileLayer layer, TileAddress t) {
+            if (added_source) {
+                if (source_.request && slots_.Missing(layer, t)) source_.request(t, load_map);
+                return;
+            }
+            // A transfer that ended since the lookup may have brought this
+            // very tile: the worker marks the slot before it goes idle, so
+            // idle first, then the mark.
+            if (downloader.Idle() && slots_.Missing(layer, t)) {
+                downloader.RequestTile(layer, t, load_map);
+            }
+        });
+    const std::vector<TileAddress> loaded = compositor_.TakeLoaded();
+    if (!loaded.empty() && source_hooks_.shown) source_hooks_.shown(source_.id, loaded);
     {
         QPainter p(&picture_);
         DrawCrosshair(p, palette().color(QPalette::Button));
         DrawPath(p, view_, Scene(), markers_);
         if (overlay_) overlay_(p);
+        DrawAttribution(p);
     }
     Image1->update();
     map_busy_ = false;
+}
+
+void TMapPanel::SetMapSource(TMapSourceView source) {
+    source_ = std::move(source);
+    compositor_.SetSource(source_.id, source_.tiles);
+    slots_.ReloadAll();
+}
+
+// The source's attribution in the lower right corner, on a light band so it
+// reads over any imagery.
+void TMapPanel::DrawAttribution(QPainter& p) const {
+    if (source_.attribution.isEmpty()) return;
+    QFont font = p.font();
+    font.setPixelSize(11);
+    p.setFont(font);
+    const QFontMetrics metrics(font);
+    const QString text =
+        metrics.elidedText(source_.attribution, Qt::ElideRight, map::kViewSize - 8);
+    const QRect band(map::kViewSize - metrics.horizontalAdvance(text) - 8,
+                     map::kViewSize - metrics.height() - 2, metrics.horizontalAdvance(text) + 8,
+                     metrics.height() + 2);
+    p.fillRect(band, QColor(255, 255, 255, 190));
+    p.setPen(Qt::black);
+    p.drawText(band, Qt::AlignCenter, text);
 }
 
 void TMapPanel::MapTick() {
@@ -183,6 +217,7 @@ void TMapPanel::MapTick() {
         khmLabel->setText("v" + QString::fromStdString(downloader.map_version()));
     }
     ++downloader.download_ticks;
+    if (source_hooks_.tick) source_hooks_.tick();
 }
 
 void TMapPanel::OnGpsMessage() {
@@ -192,7 +227,10 @@ void TMapPanel::OnGpsMessage() {
 }
 
 void TMapPanel::WaitUntilIdle() {
-    ProcessEventsWhile([this] { return map_busy_ || !tiles_.downloader.Idle(); });
+    ProcessEventsWhile([this] {
+        return map_busy_ || !tiles_.downloader.Idle() ||
+               (source_hooks_.busy && source_hooks_.busy());
+    });
 }
 
 void TMapPanel::ShowMode(uint8_t flight_mode) {

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "link/link.h"
@@ -16,6 +17,7 @@
 #include "mission/map_view.h"
 #include "mission/view_slots.h"
 #include "platform/tile_downloader.h"
+#include "store/map_sources.h"
 #include "store/settings_access.h"
 #include "store/tile_cache.h"
 
@@ -39,6 +41,31 @@ struct TMapTiles {
     TileCache& cache;
     TileDownloader& downloader;
     std::function<void()> compact_store;
+};
+
+// The source the map shows, set by the map source menu: the built-in one,
+// or an added one whose tiles come from `tiles` and whose missing tiles are
+// asked of `request`.
+struct TMapSourceView {
+    int64_t id = kBuiltInSource;
+    MapSources* tiles = nullptr;
+    // Starts a download of the tile if one may start; window thread.
+    std::function<bool(TileAddress, bool load_map)> request;
+    // Drawn in the map's lower right corner.
+    QString attribution;
+};
+
+// What the map tells the source menu, whatever the source.
+struct TMapSourceHooks {
+    // Tiles read from the cache by a redraw, now shown.
+    std::function<void(int64_t source, std::span<const TileAddress>)> shown;
+    // The tiles in view, at every redraw.
+    std::function<void(std::span<const TileAddress>)> view_tiles;
+    // The end of each map timer tick.
+    std::function<void()> tick;
+    // A transfer of the source's own downloader is running (the map's
+    // close waits for it, as for the built-in one).
+    std::function<bool()> busy;
 };
 
 class TMapPanel : public QWidget {
@@ -74,6 +101,10 @@ public:
     // version once known, and one more downloader tick.
     void MapTick();
     void RedrawMap();
+    // Shows another source from the next redraw on; every slot reloads.
+    void SetMapSource(TMapSourceView source);
+    const TMapSourceView& map_source() const { return source_; }
+    void SetSourceHooks(TMapSourceHooks hooks) { source_hooks_ = std::move(hooks); }
     // After a GPS message: follow the plane when asked to.
     void OnGpsMessage();
     // Waits, processing window events, until no redraw, deletion or
@@ -106,6 +137,7 @@ private:
     // A tile deletion with the map marked busy, then every slot reloads.
     void DeleteTiles(const std::function<void()>& deletion);
     TMapScene Scene() const;
+    void DrawAttribution(QPainter& p) const;
     TLatLon Home() const;
 
     TLink& link_;
@@ -121,6 +153,8 @@ private:
     std::vector<bool> low_legs_;
     bool map_busy_ = false;
     std::function<void(QPainter&)> overlay_;
+    TMapSourceView source_;
+    TMapSourceHooks source_hooks_;
 
     TMapArea* Image1;
     QMenu* MapMenu;

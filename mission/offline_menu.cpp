@@ -50,7 +50,6 @@ TOfflineMenu::TOfflineMenu(QMenu& menu, SettingsStore& store, TOfflineSources so
       window_(window),
       dialogs_(WithStandardDialogs(std::move(dialogs), window)),
       cache_(store),
-      queue_(store),
       downloader_(store, options) {
     menu.addSeparator();
     download_ =
@@ -73,7 +72,7 @@ TOfflineMenu::~TOfflineMenu() {
 
 void TOfflineMenu::RefreshMenu() {
     const bool running = downloader_.Running();
-    const int64_t queued = running ? 0 : queue_.Count();
+    const int64_t queued = running ? 0 : Queue().Count();
     const QString left = QString::fromStdString(GroupedNumber(queued));
     resume_->setText(QString("Resume offline download (%1 tiles left)").arg(left));
     discard_->setText(QString("Discard offline download (%1 tiles left)").arg(left));
@@ -83,17 +82,33 @@ void TOfflineMenu::RefreshMenu() {
     usage_->setText(CacheUsageText(cache_.CountUsage()));
 }
 
-TAreaPlan TOfflineMenu::Plan(TOfflineArea area, int deepest) {
+TAreaTiles TOfflineMenu::AreaTiles(TOfflineArea area, int deepest) {
     const int zoom = sources_.zoom();
-    const TAreaTiles tiles =
-        area == TOfflineArea::kView
-            ? ViewAreaTiles(sources_.centre_pixel(), zoom, deepest)
-            : PathAreaTiles(sources_.mission_path(), zoom, deepest, offline::kPathMargin);
-    return PlanDownload(tiles, store_);
+    return area == TOfflineArea::kView
+               ? ViewAreaTiles(sources_.centre_pixel(), zoom, deepest)
+               : PathAreaTiles(sources_.mission_path(), zoom, deepest, offline::kPathMargin);
+}
+
+int64_t TOfflineMenu::Source() const {
+    return sources_.source ? sources_.source() : kBuiltInSource;
+}
+
+TAreaPlan TOfflineMenu::Plan(TOfflineArea area, int deepest) {
+    const int64_t source = Source();
+    if (source != kBuiltInSource)
+        return PlanSourceDownload(AreaTiles(area, deepest), store_, source);
+    return PlanDownload(AreaTiles(area, deepest), store_);
 }
 
 void TOfflineMenu::DownloadAreaClick() {
     if (downloader_.Running()) return;
+    if (const auto source = MapSources(store_).FindId(Source());
+        source && source->Imported() && source->id != kBuiltInSource) {
+        dialogs_.show_message(QString("The map source \"%1\" was imported from a file: it has no "
+                                      "server to download from.")
+                                  .arg(QString::fromStdString(source->name)));
+        return;
+    }
     TOfflineAreaDialog dialog(
         sources_.zoom(), sources_.mission_path().size() > 1,
         [this](TOfflineArea area, int deepest) { return Plan(area, deepest); }, window_);
@@ -103,12 +118,20 @@ void TOfflineMenu::DownloadAreaClick() {
         dialogs_.show_message(QString::fromStdString(AreaPlanText(plan)));
         return;
     }
-    if (!queue_.Add(plan.tiles)) {
+    if (!Queue().Add(plan.tiles)) {
         dialogs_.show_message(
             "The tiles cannot be queued: the settings file cannot be written, so nothing can be "
             "downloaded for offline use.");
         return;
     }
+    // The area is kept whatever the cache's size limit, until the user removes it.
+    const QString name =
+        QString("%1, zoom %2-%3")
+            .arg(dialog.area() == TOfflineArea::kView ? "Visible area" : "Mission path")
+            .arg(sources_.zoom())
+            .arg(dialog.deepest());
+    OfflineAreas(store_).Add(Source(), name.toStdString(),
+                             AreaTiles(dialog.area(), dialog.deepest()).places);
     StartRun();
 }
 
@@ -117,7 +140,7 @@ void TOfflineMenu::ResumeClick() {
 }
 
 void TOfflineMenu::DiscardClick() {
-    if (!downloader_.Running()) queue_.Clear();
+    if (!downloader_.Running()) Queue().Clear();
     RefreshMenu();
 }
 
@@ -130,10 +153,13 @@ void TOfflineMenu::CheckCoverageClick() {
 
 // The whole queue, with a new progress window.
 void TOfflineMenu::StartRun() {
-    if (!downloader_.Start(MapService::Load(store_), sources_.map_version())) return;
+    const int64_t source = Source();
+    std::optional<TileSource> added;
+    if (source != kBuiltInSource) added = MapSources(store_).FindId(source);
+    if (!downloader_.Start(MapService::Load(store_), sources_.map_version(), added)) return;
     delete progress_.data();
     progress_ = new TOfflineProgress(
-        downloader_, [this] { return queue_.Count(); }, window_);
+        downloader_, [this, source] { return OfflineQueue(store_, source).Count(); }, window_);
     progress_->setAttribute(Qt::WA_DeleteOnClose);
     connect(progress_, &TOfflineProgress::RunEnded, this, [this] {
         RefreshMenu();

@@ -16,6 +16,7 @@
 #include "mission/offline_area_dialog.h"
 #include "mission/offline_progress.h"
 #include "platform/area_downloader.h"
+#include "store/offline_areas.h"
 
 class QAction;
 class QMenu;
@@ -32,6 +33,9 @@ struct TOfflineSources {
     std::function<std::vector<TLatLon>()> mission_path;
     // The imagery version if known, else "" (the download then reads it).
     std::function<std::string()> map_version;
+    // The map source shown (an added one is downloaded from its own server);
+    // the built-in one when not set.
+    std::function<int64_t()> source;
 };
 
 // The questions and messages, injectable so that tests drive the menu
@@ -78,15 +82,18 @@ signals:
     void RunEnded();
 
 private:
+    TAreaTiles AreaTiles(TOfflineArea area, int deepest);
     TAreaPlan Plan(TOfflineArea area, int deepest);
     void StartRun();
+    // The source the map shows, and its queue.
+    int64_t Source() const;
+    OfflineQueue Queue() { return OfflineQueue(store_, Source()); }
 
     SettingsStore& store_;
     TOfflineSources sources_;
     QWidget* window_;
     TOfflineDialogs dialogs_;
     TileCache cache_;
-    OfflineQueue queue_;
     AreaDownloader downloader_;
     QPointer<TOfflineProgress> progress_;
     QAction* download_;

@@ -205,6 +205,24 @@ TAreaPlan PlanDownload(const TAreaTiles& area, SettingsStore& store) {
     return plan;
 }
 
+TAreaPlan PlanSourceDownload(const TAreaTiles& area, SettingsStore& store, int64_t source) {
+    TAreaPlan plan;
+    plan.beyond_limit = area.beyond_limit;
+    if (plan.beyond_limit) return plan;
+    MapSources sources(store);
+    const std::optional<TileSource> s = sources.FindId(source);
+    for (const TileAddress& t : area.places) {
+        // Zoom levels the source does not serve are left out.
+        if (s && !s->Covers(t.z)) continue;
+        if (sources.FindTile(source, t) >= 0) {
+            ++plan.cached;
+        } else {
+            plan.tiles.push_back({TileLayer::kSatellite, t});
+        }
+    }
+    return plan;
+}
+
 std::string AreaPlanText(const TAreaPlan& plan) {
     const std::string limit = "; at most " + GroupedNumber(offline::kMaxTiles) +
                               " can be downloaded at once. Choose a smaller area or fewer zoom "

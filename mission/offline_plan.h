@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mission/map_view.h"
+#include "store/map_sources.h"
 #include "store/offline_queue.h"
 #include "store/tile_cache.h"
 
@@ -51,6 +52,9 @@ struct TAreaPlan {
 
 // Both layers of every place, less the tiles the store has cached.
 TAreaPlan PlanDownload(const TAreaTiles& area, SettingsStore& store);
+
+// An added source's one layer at every place it serves, less its cached tiles.
+TAreaPlan PlanSourceDownload(const TAreaTiles& area, SettingsStore& store, int64_t source);
 
 // The count shown before a download starts, or why it is refused.
 std::string AreaPlanText(const TAreaPlan& plan);

@@ -34,8 +34,16 @@ struct Outcome {
 // The state of one run, on the worker thread only.
 class AreaDownloader::Run {
 public:
-    Run(AreaDownloader& owner, MapService service)
-        : owner_(owner), service_(std::move(service)), multi_(curl_multi_init()) {}
+    Run(AreaDownloader& owner, MapService service, std::optional<TileSource> source)
+        : owner_(owner),
+          service_(std::move(service)),
+          source_(std::move(source)),
+          multi_(curl_multi_init()) {
+        if (source_) {
+            auto parsed = ParseUrlTemplate(source_->url_template, source_->servers);
+            if (auto* url = std::get_if<UrlTemplate>(&parsed)) url_ = std::move(*url);
+        }
+    }
 
     ~Run() {
         // Transfers still going (a cancel) are dropped; their tiles stay queued.
@@ -47,15 +55,16 @@ public:
     }
 
     AreaRunState Go(std::string version) {
-        if (multi_ == nullptr) return AreaRunState::kFailed;
-        if (version.empty()) {
+        if (multi_ == nullptr || (source_ && !url_)) return AreaRunState::kFailed;
+        // An added source's URL needs no imagery version.
+        if (version.empty() && !source_) {
             std::optional<std::string> read = ReadVersion();
             if (Cancelled()) return AreaRunState::kCancelled;
             if (!read) return AreaRunState::kNoVersion;
             version = std::move(*read);
         }
         version_ = std::move(version);
-        for (QueuedTile& q : owner_.queue_.Load()) {
+        for (QueuedTile& q : owner_.queue_->Load()) {
             // A tile given up in an earlier run gets its tries afresh.
             if (q.tries >= owner_.options_.max_tries) q.tries = 0;
             pending_.push_back(q);
@@ -112,8 +121,8 @@ private:
                !pending_.empty() && Clock::now() >= resume_at_) {
             const QueuedTile q = pending_.front();
             pending_.pop_front();
-            if (owner_.cache_.HasTile(q.tile.layer, q.tile.tile)) {
-                owner_.queue_.Remove(q.id);
+            if (Cached(q.tile)) {
+                owner_.queue_->Remove(q.id);
                 ++owner_.progress_.done;
                 continue;
             }
@@ -124,8 +133,11 @@ private:
             }
             Transfer& transfer = active_[curl];
             transfer.tile = q;
-            ConfigureMapTransfer(curl, TileUrl(q.tile.layer, q.tile.tile, version_, service_),
-                                 service_.referer, owner_.options_.limits, &transfer.body);
+            ConfigureMapTransfer(curl,
+                                 url_ ? ExpandUrl(*url_, q.tile.tile)
+                                      : TileUrl(q.tile.layer, q.tile.tile, version_, service_),
+                                 url_ ? std::string() : service_.referer, owner_.options_.limits,
+                                 &transfer.body);
             curl_multi_add_handle(multi_, curl);
         }
     }
@@ -161,11 +173,11 @@ private:
         Transfer& t = node.mapped();
         owner_.progress_.bytes += static_cast<int64_t>(t.body.size());
         const TileLayer layer = t.tile.tile.layer;
-        if (outcome.answered && outcome.status == kHttpOk && AcceptableTile(layer, t.body) &&
-            owner_.cache_.StoreTile(layer, t.tile.tile.tile, t.body)) {
+        if (outcome.answered && outcome.status == kHttpOk &&
+            Store(layer, t.tile.tile.tile, t.body)) {
             // Stored first, then taken off the queue: a crash in between only
             // leaves a queued tile that the next run finds cached.
-            owner_.queue_.Remove(t.tile.id);
+            owner_.queue_->Remove(t.tile.id);
             ++owner_.progress_.done;
             next_pause_ = owner_.options_.first_pause;
             return;
@@ -179,7 +191,7 @@ private:
         const bool refused = outcome.status == kTooManyRequests || outcome.status == kUnavailable;
         if (!outcome.answered || refused) Pause(outcome.retry_after);
         ++q.tries;
-        owner_.queue_.SetTries(q.id, q.tries);
+        owner_.queue_->SetTries(q.id, q.tries);
         if (q.tries >= owner_.options_.max_tries) {
             ++owner_.progress_.failed;
         } else {
@@ -201,8 +213,21 @@ private:
         }
     }
 
+    bool Cached(const OfflineTile& t) {
+        if (source_) return owner_.sources_.FindTile(source_->id, t.tile) >= 0;
+        return owner_.cache_.HasTile(t.layer, t.tile);
+    }
+
+    // An added source's answers may be PNG or JPEG, whatever it was said to send.
+    bool Store(TileLayer layer, TileAddress t, const std::vector<uint8_t>& body) {
+        if (source_) return MapTileFormat(body) && owner_.sources_.StoreTile(source_->id, t, body);
+        return AcceptableTile(layer, body) && owner_.cache_.StoreTile(layer, t, body);
+    }
+
     AreaDownloader& owner_;
     const MapService service_;
+    const std::optional<TileSource> source_;
+    std::optional<UrlTemplate> url_;
     CURLM* const multi_;
     std::string version_;
     std::deque<QueuedTile> pending_;
@@ -219,7 +244,8 @@ AreaDownloader::AreaDownloader(SettingsStore& store, AreaDownloadOptions options
           Wait();
       })),
       cache_(store),
-      queue_(store) {
+      sources_(store),
+      queue_(std::in_place, store) {
     InitCurlOnce();
 }
 
@@ -229,9 +255,11 @@ AreaDownloader::~AreaDownloader() {
     store_.RemoveCloseHook(close_hook_);
 }
 
-bool AreaDownloader::Start(MapService service, std::string map_version) {
+bool AreaDownloader::Start(MapService service, std::string map_version,
+                           std::optional<TileSource> source) {
     if (Running()) return false;
     Wait();
+    queue_.emplace(store_, source ? source->id : kBuiltInSource);
     cancel_ = false;
     progress_.total = 0;
     progress_.done = 0;
@@ -239,7 +267,8 @@ bool AreaDownloader::Start(MapService service, std::string map_version) {
     progress_.bytes = 0;
     progress_.waiting_s = 0;
     progress_.state = AreaRunState::kRunning;
-    worker_ = std::thread(&AreaDownloader::Work, this, std::move(service), std::move(map_version));
+    worker_ = std::thread(&AreaDownloader::Work, this, std::move(service), std::move(map_version),
+                          std::move(source));
     return true;
 }
 
@@ -249,10 +278,11 @@ void AreaDownloader::Wait() {
     if (worker_.joinable()) worker_.join();
 }
 
-void AreaDownloader::Work(MapService service, std::string map_version) {
+void AreaDownloader::Work(MapService service, std::string map_version,
+                          std::optional<TileSource> source) {
     AreaRunState end;
     {
-        Run run(*this, std::move(service));
+        Run run(*this, std::move(service), std::move(source));
         end = run.Go(std::move(map_version));
     }
     progress_.waiting_s = 0;

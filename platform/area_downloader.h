@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/tile_downloader.h"
+#include "store/map_sources.h"
 #include "store/offline_queue.h"
 #include "store/tile_cache.h"
 
@@ -64,9 +65,11 @@ public:
     AreaDownloader& operator=(const AreaDownloader&) = delete;
 
     // Works through the whole queue on the worker thread. An empty
-    // map_version is read from the service page first. False while a run is
-    // going on.
-    bool Start(MapService service, std::string map_version);
+    // map_version is read from the service page first. With an added source
+    // (one with a URL template), its own queue and tiles instead, from its
+    // server. False while a run is going on.
+    bool Start(MapService service, std::string map_version,
+               std::optional<TileSource> source = std::nullopt);
     // Returns at once; the worker drops its transfers and ends within a
     // tenth of a second or so.
     void Cancel();
@@ -78,13 +81,14 @@ public:
 
 private:
     class Run;
-    void Work(MapService service, std::string map_version);
+    void Work(MapService service, std::string map_version, std::optional<TileSource> source);
 
     SettingsStore& store_;
     const AreaDownloadOptions options_;
     int close_hook_;  // registered before cache_ so it runs before the cache's own
     TileCache cache_;
-    OfflineQueue queue_;
+    MapSources sources_;
+    std::optional<OfflineQueue> queue_;  // of the source of the current or last run
     AreaProgress progress_;
     std::atomic<bool> cancel_{false};
     std::thread worker_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/tile_cache.h"
+#include "store/tile_source.h"
 
 namespace sky {
 
@@ -25,9 +26,13 @@ struct QueuedTile {
     int tries = 0;  // failed attempts so far
 };
 
+// The built-in source's tiles queue in offline_queue (both layers); an added
+// source's in offline_source_queue under its id (one layer, satellite).
 class OfflineQueue {
 public:
-    explicit OfflineQueue(SettingsStore& store) : store_(store) {}
+    explicit OfflineQueue(SettingsStore& store, int64_t source = kBuiltInSource)
+        : store_(store), source_(source) {}
+    int64_t source() const { return source_; }
 
     // Appends the tiles that are not queued yet. False when the queue cannot
     // be written (store closed or read-only); some tiles may then be queued.
@@ -40,9 +45,12 @@ public:
     void Clear();
 
 private:
-    bool Run(const char* sql, int64_t id = 0, int value = 0);
+    bool Run(const std::string& sql, int64_t id = 0, int value = 0);
+    // The statement for the built-in queue, or the added sources' one.
+    std::string Sql(const char* builtin, const char* added) const;
 
     SettingsStore& store_;
+    const int64_t source_;
 };
 
 }  // namespace sky

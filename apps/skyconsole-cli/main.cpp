@@ -10,6 +10,7 @@
 #include "apps/skyconsole-cli/cli_arguments.h"
 #include "apps/skyconsole-cli/commands.h"
 #include "apps/skyconsole-cli/profile_command.h"
+#include "apps/skyconsole-cli/tiles_commands.h"
 #include "base/suite_version.h"
 #include "platform/serial_port.h"
 
@@ -48,6 +49,10 @@ int Run(int argc, char** argv) {
     if (IsMissionProfile(args)) return MissionProfile(args);  // no board, options of its own
     if (args.size() >= 2 && args[0] == "mission" && args[1] == "survey") {
         return MissionSurvey(std::span(args).subspan(2));
+    }
+    // The tile cache needs neither a board nor a port.
+    if (!args.empty() && args[0] == "tiles") {
+        return RunTilesCommand(std::span(args).subspan(1));
     }
     const CliArguments parsed = ParseCliArguments(args);
     if (!parsed.ok) {

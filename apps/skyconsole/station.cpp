@@ -77,6 +77,8 @@ Station::Station(StationServices services, QObject* parent)
         return g->target_speed;
     });
     TMapPanel& map = mission_->map();
+    // Before the offline items, which ask it for the source shown.
+    map_sources_ = new TMapSourcesMenu(map.map_menu(), store_, map, mission_);
     offline_ = new TOfflineMenu(map.map_menu(), store_,
                                 TOfflineSources{[&map] { return map.view().zoom(); },
                                                 [&map] { return map.view().centre_pixel(); },
@@ -85,7 +87,8 @@ Station::Station(StationServices services, QObject* parent)
                                                     return downloader_.map_version_known()
                                                                ? downloader_.map_version()
                                                                : std::string();
-                                                }},
+                                                },
+                                                [this] { return map_sources_->current_source(); }},
                                 mission_);
     // Tiles an offline run stored are shown where the view misses them.
     connect(offline_, &TOfflineMenu::RunEnded, this, [&map] { map.view_slots().ReloadAll(); });
@@ -199,6 +202,7 @@ void Station::FormShow() {
     }
     mission_->LoadTerrainSettings();
     downloader_.SetService(MapService::Load(store_));
+    map_sources_->OnStoreOpened();
     QLocale::setDefault(QLocale::c());  // "." as the decimal separator everywhere
     link_group_->RefreshPortList();     // also lists the NMEA output's ports
     link_group_->ComboBox1->setCurrentIndex(0);

@@ -21,6 +21,7 @@
 #include "link/flash_transfer.h"
 #include "link/flash_upload_check.h"
 #include "link/link.h"
+#include "mission/map_sources_menu.h"
 #include "mission/mission_form.h"
 #include "mission/offline_menu.h"
 #include "platform/joystick_source.h"
@@ -93,6 +94,7 @@ public:
     TForm1& main_window() { return *form1_; }
     TForm2& mission_window() { return *mission_; }
     TOfflineMenu& offline_menu() { return *offline_; }
+    TMapSourcesMenu& map_sources_menu() { return *map_sources_; }
     TForm3& config_window() { return *config_; }
     ConfigHistory& config_history() { return config_history_; }
     LogRecorder& recorder() { return recorder_; }
@@ -158,6 +160,7 @@ private:
     std::unique_ptr<TForm1> form1_;
     TForm2* mission_;        // owned by the main window
     TOfflineMenu* offline_;  // owned by the map menu
+    TMapSourcesMenu* map_sources_;  // owned by the map menu
     TForm3* config_;         // owned by the main window
     // The service windows, owned by the main window.
     TForm6* raw_sensors_;

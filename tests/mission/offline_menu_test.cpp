@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "mission/offline_progress.h"
+#include "store/map_sources.h"
+#include "store/offline_areas.h"
 #include "store/settings_store.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
@@ -62,6 +64,7 @@ protected:
         sources.centre_pixel = [this] { return centre; };
         sources.mission_path = [this] { return path; };
         sources.map_version = [] { return std::string("123"); };
+        sources.source = [this] { return shown_source; };
         TOfflineDialogs dialogs;
         dialogs.run_area_dialog = [this](TOfflineAreaDialog& d) { return area_dialog(d); };
         dialogs.ask_zoom = [this](int current) {
@@ -90,6 +93,7 @@ protected:
     QMenu menu;
     TOfflineMenu* offline = nullptr;
 
+    int64_t shown_source = kBuiltInSource;
     int zoom = 17;
     TPixel centre{1000 * 256 + 128, 2000 * 256 + 128};
     std::vector<TLatLon> path{{0, 0}};
@@ -300,6 +304,45 @@ TEST(OfflineTexts, ProgressAndEnds) {
         p.failed = c.failed;
         EXPECT_EQ(RunEndText(p, 634).toStdString(), c.text);
     }
+}
+
+TEST_F(OfflineMenuTest, TheSourceShownIsDownloadedFromItsServerAndKeptAsAnArea) {
+    MapSources sources(store);
+    TileSource field;
+    field.name = "Field";
+    field.url_template = server.Url("/xyz/{z}/{x}/{y}.png");
+    field.max_zoom = 17;
+    shown_source = std::get<int64_t>(sources.Add(field));
+    server.RouteMatching([](const test::HttpRequest& r) -> std::optional<test::HttpAnswer> {
+        if (!r.target.starts_with("/xyz/")) return std::nullopt;
+        return test::HttpAnswer::Ok(TileBody(TileLayer::kOverlay));
+    });
+    area_dialog = [&](TOfflineAreaDialog& d) {
+        // One layer, and nothing deeper than the source serves.
+        EXPECT_EQ(d.CountText().toStdString(), "9 tiles to download (0 already cached).");
+        return true;
+    };
+    offline->download_action()->trigger();
+    FinishRun();
+    EXPECT_EQ(server.TotalRequests(), 9);
+    for (int x = 999; x <= 1001; ++x) {
+        for (int y = 1999; y <= 2001; ++y) EXPECT_GE(sources.FindTile(shown_source, {x, y, 17}), 0);
+    }
+    EXPECT_EQ(cache.CountUsage().tiles, 0);
+    const std::vector<OfflineArea> areas = OfflineAreas(store).List();
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0].source, shown_source);
+    EXPECT_EQ(areas[0].name, "Visible area, zoom 17-19");
+
+    // An imported source has no server.
+    TileSource imported;
+    imported.name = "Imported";
+    shown_source = std::get<int64_t>(sources.Add(imported));
+    offline->download_action()->trigger();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.back(),
+              "The map source \"Imported\" was imported from a file: it has no server to download "
+              "from.");
 }
 
 }  // namespace

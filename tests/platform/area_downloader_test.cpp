@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "store/map_sources.h"
 #include "store/settings_store.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
@@ -373,6 +374,38 @@ TEST(ParseRetryAfter, SecondsOnly) {
             EXPECT_EQ(parsed->count(), *seconds) << '"' << text << '"';
         }
     }
+}
+
+TEST_F(AreaDownloaderTest, AnAddedSourceComesFromItsOwnServerIntoItsOwnQueueAndTiles) {
+    MapSources sources(store);
+    TileSource field;
+    field.name = "Field";
+    field.url_template = server.Url("/xyz/{z}/{x}/{y}.png");
+    field.id = std::get<int64_t>(sources.Add(field));
+    server.RouteMatching([](const test::HttpRequest& r) -> std::optional<HttpAnswer> {
+        int z = 0, x = 0, y = 0;
+        if (std::sscanf(r.target.c_str(), "/xyz/%d/%d/%d.png", &z, &x, &y) != 3)
+            return std::nullopt;
+        return Ok(TileBody({TileLayer::kOverlay, {x, y, z}}));
+    });
+    std::vector<OfflineTile> area;
+    for (int i = 0; i < 24; ++i) area.push_back({TileLayer::kSatellite, {150000 + i, 80000, 18}});
+    OfflineQueue queue(store, field.id);
+    ASSERT_TRUE(queue.Add(area));
+    ASSERT_TRUE(OfflineQueue(store).Add(Area(2)));  // the built-in queue waits its turn
+
+    // No imagery version is needed, so none is read.
+    ASSERT_TRUE(downloader->Start(service, "", field));
+    ASSERT_TRUE(WaitUntil([&] { return !downloader->Running(); }));
+    EXPECT_EQ(downloader->progress().state.load(), AreaRunState::kFinished);
+    EXPECT_EQ(downloader->progress().done.load(), 24);
+    EXPECT_EQ(server.Requests("/maps"), 0);
+    EXPECT_EQ(server.TotalRequests(), 24);
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(OfflineQueue(store).Count(), 4);
+    for (const OfflineTile& t : area) EXPECT_GE(sources.FindTile(field.id, t.tile), 0);
+    TileCache cache(store);
+    EXPECT_FALSE(cache.HasTile(TileLayer::kSatellite, area[0].tile));
 }
 
 }  // namespace

@@ -1,0 +1,303 @@
+#include "mission/map_sources_menu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QThread>
+#include <algorithm>
+
+#include "mission/cache_dialog.h"
+#include "mission/map_panel.h"
+#include "mission/map_source_dialog.h"
+#include "store/mbtiles.h"
+
+namespace sky::console {
+namespace {
+
+constexpr const char* kTitle = "Map source";
+constexpr const char* kFilter = "MBTiles files (*.mbtiles);;All files (*)";
+
+// The area chooser of an export: an offline area, or the visible area at
+// the zoom levels chosen.
+std::optional<TExportChoice> AskExport(QWidget* window, const std::vector<OfflineArea>& areas,
+                                       int zoom) {
+    QDialog dialog(window);
+    dialog.setWindowTitle("Export offline area as MBTiles");
+    auto* which = new QComboBox;
+    for (const OfflineArea& a : areas) which->addItem(QString::fromStdString(a.name));
+    which->addItem("The visible area");
+    auto* from = new QSpinBox;
+    auto* to = new QSpinBox;
+    for (QSpinBox* box : {from, to}) box->setRange(kSourceMinZoom, kSourceMaxZoom);
+    from->setValue(zoom);
+    to->setValue(std::min(zoom + 2, kSourceMaxZoom));
+    auto enable = [&] {
+        const bool visible = which->currentIndex() == which->count() - 1;
+        from->setEnabled(visible);
+        to->setEnabled(visible);
+    };
+    QObject::connect(which, &QComboBox::currentIndexChanged, &dialog, enable);
+    enable();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    form->addRow("Area:", which);
+    form->addRow("From zoom:", from);
+    form->addRow("To zoom:", to);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    TExportChoice choice;
+    if (which->currentIndex() < static_cast<int>(areas.size())) {
+        choice.area = areas[static_cast<size_t>(which->currentIndex())].id;
+    }
+    choice.from_zoom = std::min(from->value(), to->value());
+    choice.to_zoom = std::max(from->value(), to->value());
+    return choice;
+}
+
+TMapSourcesDialogs WithStandardDialogs(TMapSourcesDialogs d, QWidget* window) {
+    if (!d.run_source_dialog) {
+        d.run_source_dialog = [](TMapSourceDialog& dialog) {
+            return dialog.exec() == QDialog::Accepted;
+        };
+    }
+    if (!d.run_cache_dialog) d.run_cache_dialog = [](TCacheDialog& dialog) { dialog.exec(); };
+    if (!d.open_mbtiles) {
+        d.open_mbtiles = [window] {
+            return QFileDialog::getOpenFileName(window, "Import MBTiles", QString(), kFilter);
+        };
+    }
+    if (!d.save_mbtiles) {
+        d.save_mbtiles = [window] {
+            return QFileDialog::getSaveFileName(window, "Export offline area as MBTiles", QString(),
+                                                kFilter);
+        };
+    }
+    if (!d.ask_export) {
+        d.ask_export = [window](const std::vector<OfflineArea>& areas, int zoom) {
+            return AskExport(window, areas, zoom);
+        };
+    }
+    if (!d.confirm) {
+        d.confirm = [window](const QString& question) {
+            return QMessageBox::question(window, kTitle, question) == QMessageBox::Yes;
+        };
+    }
+    if (!d.show_message) {
+        // Not modal: the map goes on drawing while it is shown.
+        d.show_message = [window](const QString& text) {
+            auto* box =
+                new QMessageBox(QMessageBox::Information, kTitle, text, QMessageBox::Ok, window);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->show();
+        };
+    }
+    return d;
+}
+
+}  // namespace
+
+TMapSourcesMenu::TMapSourcesMenu(QMenu& menu, SettingsStore& store, TMapPanel& map, QWidget* window,
+                                 TMapSourcesDialogs dialogs, TransferLimits limits)
+    : QObject(&menu),
+      store_(store),
+      map_(map),
+      window_(window),
+      dialogs_(WithStandardDialogs(std::move(dialogs), window)),
+      sources_(store),
+      areas_(store),
+      downloader_(sources_, limits),
+      trimmer_(store) {
+    menu.addSeparator();
+    source_menu_ = menu.addMenu("Map source");
+    source_menu_->setObjectName("MapSource");
+    connect(source_menu_, &QMenu::aboutToShow, this, &TMapSourcesMenu::RebuildSourceMenu);
+    menu.addAction("Import MBTiles...", this, &TMapSourcesMenu::ImportClick)
+        ->setObjectName("ImportMBTiles");
+    menu.addAction("Export offline area as MBTiles...", this, &TMapSourcesMenu::ExportClick)
+        ->setObjectName("ExportMBTiles");
+    menu.addAction("Cache...", this, &TMapSourcesMenu::CacheClick)->setObjectName("Cache");
+    // On the download thread: only the slots' atomic states are touched.
+    downloader_.SetTileArrived(
+        [this, &view_slots = map_.view_slots()](int64_t source, TileAddress t) {
+            if (source == current_.load()) view_slots.MarkArrived(TileLayer::kSatellite, t);
+        });
+    map_.SetSourceHooks({
+        .shown = [this](int64_t source,
+                        std::span<const TileAddress> tiles) { sources_.MarkShown(source, tiles); },
+        .view_tiles = [this](std::span<const TileAddress> view) { downloader_.OnViewTiles(view); },
+        .tick = [this] { Tick(); },
+        .busy = [this] { return !downloader_.Idle(); },
+    });
+    RebuildSourceMenu();
+}
+
+TMapSourcesMenu::~TMapSourcesMenu() { map_.SetSourceHooks({}); }
+
+void TMapSourcesMenu::OnStoreOpened() {
+    limit_bytes_ = CacheLimitBytes(store_);
+    const std::string name = store_.LoadText(kSourceSetting, kBuiltInSourceName);
+    const std::optional<TileSource> saved = sources_.Find(name);
+    SelectSource(saved ? saved->id : kBuiltInSource);
+    TrimNow();
+}
+
+void TMapSourcesMenu::SelectSource(int64_t id) {
+    // A transfer for the old source ends first (it stores only its own tile).
+    downloader_.Cancel();
+    while (!downloader_.Idle()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    std::optional<TileSource> source = sources_.FindId(id);
+    if (!source) source = sources_.FindId(kBuiltInSource);
+    current_ = source->id;
+    TMapSourceView view;
+    view.id = source->id;
+    if (source->id != kBuiltInSource) {
+        downloader_.SetSource(*source);
+        view.tiles = &sources_;
+        view.request = [this](TileAddress t, bool load_map) {
+            return downloader_.RequestTile(t, load_map);
+        };
+        view.attribution = QString::fromStdString(source->attribution);
+    }
+    map_.SetMapSource(std::move(view));
+    store_.SaveText(kSourceSetting, source->name);
+}
+
+void TMapSourcesMenu::RebuildSourceMenu() {
+    source_menu_->clear();
+    auto* group = new QActionGroup(source_menu_);
+    std::vector<TileSource> all{*sources_.FindId(kBuiltInSource)};
+    for (TileSource& s : sources_.List()) all.push_back(std::move(s));
+    for (const TileSource& s : all) {
+        QString caption = QString::fromStdString(s.name);
+        if (s.Imported() && s.id != kBuiltInSource) caption += " (imported)";
+        QAction* item = source_menu_->addAction(caption);
+        item->setCheckable(true);
+        item->setChecked(s.id == current_.load());
+        item->setActionGroup(group);
+        const int64_t id = s.id;
+        connect(item, &QAction::triggered, this, [this, id] { SelectSource(id); });
+    }
+    source_menu_->addSeparator();
+    source_menu_->addAction("Add map source...", this, &TMapSourcesMenu::AddSourceClick);
+    QAction* remove = source_menu_->addAction("Remove this map source...", this,
+                                              &TMapSourcesMenu::RemoveSourceClick);
+    remove->setEnabled(current_.load() != kBuiltInSource && !store_.ReadOnly());
+}
+
+void TMapSourcesMenu::AddSourceClick() {
+    TMapSourceDialog dialog(sources_, window_);
+    if (!dialogs_.run_source_dialog(dialog) || !dialog.added()) return;
+    SelectSource(dialog.added()->id);
+}
+
+void TMapSourcesMenu::RemoveSourceClick() {
+    const std::optional<TileSource> source = sources_.FindId(current_.load());
+    if (!source || source->id == kBuiltInSource) return;
+    if (!dialogs_.confirm(QString("Remove the map source \"%1\" with all its cached tiles?")
+                              .arg(QString::fromStdString(source->name)))) {
+        return;
+    }
+    SelectSource(kBuiltInSource);
+    sources_.Remove(source->id);
+}
+
+void TMapSourcesMenu::ImportClick() {
+    const QString file = dialogs_.open_mbtiles();
+    if (file.isEmpty()) return;
+    QProgressDialog progress("Importing map tiles...", "Stop", 0, 100, window_);
+    progress.setWindowTitle("Import MBTiles");
+    progress.setMinimumDuration(500);
+    auto imported = ImportMbtiles(store_, file.toStdString(), [&](int64_t done, int64_t total) {
+        progress.setValue(total > 0 ? static_cast<int>(done * 100 / total) : 0);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    if (auto* why = std::get_if<std::string>(&imported)) {
+        dialogs_.show_message(QString::fromStdString(*why));
+        return;
+    }
+    const MbtilesImport& r = std::get<MbtilesImport>(imported);
+    QString text = QString("%1 tiles imported as the map source \"%2\".")
+                       .arg(r.stored)
+                       .arg(QString::fromStdString(r.name));
+    if (r.skipped > 0) {
+        text += QString(" %1 tiles were skipped: they are not 256 x 256 PNG or JPEG tiles.")
+                    .arg(r.skipped);
+    }
+    SelectSource(r.source);
+    dialogs_.show_message(text);
+}
+
+void TMapSourcesMenu::ExportClick() {
+    const std::optional<TExportChoice> choice =
+        dialogs_.ask_export(areas_.List(), map_.view().zoom());
+    if (!choice) return;
+    int64_t source = current_.load();
+    std::vector<TileAddress> places;
+    if (choice->area) {
+        for (const OfflineArea& a : areas_.List()) {
+            if (a.id == *choice->area) source = a.source;
+        }
+        places = areas_.Places(*choice->area);
+    } else {
+        // The ground of the 3 x 3 view, at the levels chosen.
+        const auto tiles = ViewTiles(map_.view().centre_pixel(), map_.view().zoom());
+        GeoBounds bounds{90, 180, -90, -180};
+        for (const TViewTile& v : tiles) {
+            const GeoBounds b = TileGeoBounds(v.tile);
+            bounds = {std::min(bounds.south, b.south), std::min(bounds.west, b.west),
+                      std::max(bounds.north, b.north), std::max(bounds.east, b.east)};
+        }
+        places = CachedPlaces(store_, source, bounds, choice->from_zoom, choice->to_zoom);
+    }
+    const QString file = dialogs_.save_mbtiles();
+    if (file.isEmpty()) return;
+    auto exported = ExportMbtiles(store_, source, places, file.toStdString());
+    if (auto* why = std::get_if<std::string>(&exported)) {
+        dialogs_.show_message(QString::fromStdString(*why));
+        return;
+    }
+    dialogs_.show_message(
+        QString("%1 tiles exported to %2.").arg(std::get<int64_t>(exported)).arg(file));
+}
+
+void TMapSourcesMenu::CacheClick() {
+    TCacheDialog dialog(
+        sources_, store_, static_cast<int>(limit_bytes_ / kBytesPerMb), dialogs_.confirm,
+        [this] {
+            limit_bytes_ = CacheLimitBytes(store_);
+            map_.view_slots().ReloadAll();
+            TrimNow();
+        },
+        window_);
+    dialogs_.run_cache_dialog(dialog);
+}
+
+void TMapSourcesMenu::Tick() {
+    ++downloader_.download_ticks;
+    if (std::optional<std::string> report = downloader_.TakeReport()) {
+        dialogs_.show_message(QString::fromStdString(*report));
+    }
+    if (++ticks_ >= kTrimEveryTicks) TrimNow();
+}
+
+void TMapSourcesMenu::TrimNow() {
+    ticks_ = 0;
+    if (store_.IsOpen() && !store_.ReadOnly()) trimmer_.Trim(limit_bytes_);
+}
+
+}  // namespace sky::console
