@@ -60,8 +60,8 @@ NetRunner::~NetRunner() {
 }
 
 std::string NetRunner::StationPortName() const {
-    return std::string(kind_ == Kind::tcp ? "tcp" : "udpout") + ":127.0.0.1:" +
-           std::to_string(port_);
+    return std::string(kind_ == Kind::tcp ? "tcp" : "udpout") +
+           ":127.0.0.1:" + std::to_string(port_);
 }
 
 void NetRunner::AcceptStation(const std::function<void(const std::string&)>& note) {

@@ -55,9 +55,8 @@ bool UdpLinkPort::Open(QString* error) {
             peer_port_ = name_.port;
             has_peer_ = true;
             // Loopback talks from loopback; another host needs a routed address.
-            const QHostAddress local = target.isLoopback()
-                                           ? QHostAddress(QHostAddress::LocalHost)
-                                           : QHostAddress(QHostAddress::AnyIPv4);
+            const QHostAddress local = target.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
+                                                           : QHostAddress(QHostAddress::AnyIPv4);
             bound = socket_.bind(local, 0);
             if (!bound) reason = socket_.errorString();
         }
@@ -125,9 +124,9 @@ void UdpLinkPort::ReadPending() {
     for (int i = 0; i < kDatagramsPerTurn && socket_.hasPendingDatagrams(); ++i) {
         QHostAddress sender;
         quint16 sender_port = 0;
-        const qint64 n = socket_.readDatagram(reinterpret_cast<char*>(datagram_.data()),
-                                              static_cast<qint64>(datagram_.size()), &sender,
-                                              &sender_port);
+        const qint64 n =
+            socket_.readDatagram(reinterpret_cast<char*>(datagram_.data()),
+                                 static_cast<qint64>(datagram_.size()), &sender, &sender_port);
         if (n < 0) break;
         const auto size = static_cast<size_t>(n);
         if (!FromPeer(sender, sender_port)) {
