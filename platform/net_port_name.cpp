@@ -71,8 +71,8 @@ bool IsNetPortName(std::string_view text) {
 
 std::string NetPortForms() {
     return "tcp:HOST:PORT (a TCP connection to HOST), udp:PORT (listen on 127.0.0.1), "
-           "udp:ADDR:PORT (listen on ADDR, 0.0.0.0 for all interfaces), udpout:HOST:PORT "
-           "(send to HOST); PORT is 1 to 65535";
+           "udp:ADDR:PORT (listen on ADDR; udp:0.0.0.0:PORT on all interfaces), "
+           "udpout:HOST:PORT (send to HOST); PORT is 1 to 65535";
 }
 
 NetPortParse ParseNetPortName(std::string_view text) {
@@ -150,6 +150,40 @@ std::string FormatNetPortName(const NetPortName& name) {
             break;
     }
     return text + std::to_string(name.port);
+}
+
+std::vector<std::string> ParseRecentLinkPorts(const std::string& text) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at < text.size() && names.size() < kMaxRecentLinkPorts) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const NetPortParse parsed = ParseNetPortName(std::string_view(text).substr(at, end - at));
+        if (parsed.name) {
+            const std::string name = FormatNetPortName(*parsed.name);
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+        at = end + 1;
+    }
+    return names;
+}
+
+std::string JoinRecentLinkPorts(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        if (!text.empty()) text += '\n';
+        text += name;
+    }
+    return text;
+}
+
+void RememberLinkPort(std::vector<std::string>& names, std::string_view name) {
+    const NetPortParse parsed = ParseNetPortName(name);
+    if (!parsed.name) return;
+    const std::string canonical = FormatNetPortName(*parsed.name);
+    names.erase(std::remove(names.begin(), names.end(), canonical), names.end());
+    names.insert(names.begin(), canonical);
+    if (names.size() > kMaxRecentLinkPorts) names.resize(kMaxRecentLinkPorts);
 }
 
 }  // namespace sky

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sky {
 
@@ -53,5 +54,15 @@ HostPortParse ParseHostPort(std::string_view text);
 
 // The canonical name, as listed in the port box ("tcp:127.0.0.1:5760").
 std::string FormatNetPortName(const NetPortName& name);
+
+// The network names used last, most recent first, kept as one setting (one
+// name a line). Reading keeps only names that parse, without repeats.
+inline constexpr const char* kRecentLinkPortsKey = "Recent link ports";
+inline constexpr size_t kMaxRecentLinkPorts = 8;
+std::vector<std::string> ParseRecentLinkPorts(const std::string& text);
+std::string JoinRecentLinkPorts(const std::vector<std::string>& names);
+// Puts the name first (its canonical form), dropping an older copy and the
+// oldest beyond the limit; a name that does not parse changes nothing.
+void RememberLinkPort(std::vector<std::string>& names, std::string_view name);
 
 }  // namespace sky

@@ -169,6 +169,7 @@ void Station::FormShow() {
     }
     downloader_.SetService(MapService::Load(store_));
     QLocale::setDefault(QLocale::c());  // "." as the decimal separator everywhere
+    link_group_->LoadRecentPorts(store_);
     link_group_->RefreshPortList();     // also lists the NMEA output's ports
     link_group_->ComboBox1->setCurrentIndex(0);
     QString udp_error;

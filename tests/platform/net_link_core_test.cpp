@@ -103,6 +103,19 @@ TEST(NetPortName, HostPortForForwarding) {
     }
 }
 
+TEST(NetPortName, RecentNamesMostRecentFirstWithoutRepeats) {
+    std::vector<std::string> names =
+        ParseRecentLinkPorts("tcp:a:1\nnonsense\nUDP:14550\n\ntcp:a:1\nudp:127.0.0.1:9");
+    EXPECT_EQ(names, (std::vector<std::string>{"tcp:a:1", "udp:14550", "udp:9"}));
+    RememberLinkPort(names, "udp:127.0.0.1:14550");
+    RememberLinkPort(names, "tcp:bad");
+    EXPECT_EQ(names, (std::vector<std::string>{"udp:14550", "tcp:a:1", "udp:9"}));
+    for (int i = 0; i < 10; ++i) RememberLinkPort(names, "tcp:h:" + std::to_string(100 + i));
+    ASSERT_EQ(names.size(), kMaxRecentLinkPorts);
+    EXPECT_EQ(names.front(), "tcp:h:109");
+    EXPECT_EQ(ParseRecentLinkPorts(JoinRecentLinkPorts(names)), names);
+}
+
 using Action = ReconnectPolicy::Action;
 using State = ReconnectPolicy::State;
 
