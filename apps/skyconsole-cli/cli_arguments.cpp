@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/net_port_name.h"
+
 namespace sky::cli {
 
 std::string CliUsage() {
@@ -26,7 +28,14 @@ std::string CliUsage() {
            "                                download the voice pack or script into OUT\n"
            "\n"
            "Options:\n"
-           "  --port DEVICE   the board's serial device, such as /dev/ttyUSB0\n"
+           "  --port DEVICE   the board's serial device, such as /dev/ttyUSB0, or a network\n"
+           "                  link: tcp:HOST:PORT, udp:PORT (listens on 127.0.0.1),\n"
+           "                  udp:ADDR:PORT (udp:0.0.0.0:PORT on all interfaces) or\n"
+           "                  udpout:HOST:PORT\n"
+           "  --forward HOST:PORT\n"
+           "                  send a copy of every good frame from the board to this UDP\n"
+           "                  address (PORT alone: 127.0.0.1), for a station watching on\n"
+           "                  udp:PORT; nothing it sends back reaches the board\n"
            "  --help          show this text\n"
            "  --version       show the suite's version\n"
            "\n"
@@ -67,12 +76,26 @@ CliArguments ParseCliArguments(std::span<const std::string> args) {
             if (name == "--no-verify") result.no_verify = true;
             continue;
         }
+        if (name == "--forward") {
+            if (!has_value) {
+                if (i + 1 >= args.size()) return fail("--forward needs HOST:PORT");
+                value = args[++i];
+            }
+            const HostPortParse address = ParseHostPort(value);
+            if (!address.address) return fail("--forward: " + address.error);
+            result.forward = value;
+            continue;
+        }
         if (name != "--port") return fail("unknown option " + name);
         if (!has_value) {
             if (i + 1 >= args.size()) return fail("--port needs a device");
             value = args[++i];
         }
         if (value.empty()) return fail("--port needs a device");
+        if (IsNetPortName(value)) {
+            const NetPortParse net = ParseNetPortName(value);
+            if (!net.name) return fail(net.error);
+        }
         result.port = value;
         port_given = true;
     }

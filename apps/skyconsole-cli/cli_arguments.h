@@ -32,7 +32,8 @@ struct CliArguments {
     Command command = Command::none;
     bool voice = false;      // flash: the voice pack area, else the script
     std::string file;        // the file read or written
-    std::string port;        // the serial device
+    std::string port;        // the serial device or network link (tcp:HOST:PORT, ...)
+    std::string forward;     // HOST:PORT that gets a copy of the board's frames, or empty
     bool yes = false;        // config load: write without asking
     bool no_verify = false;  // flash put: no read-back
 };
