@@ -29,6 +29,10 @@ bool GcsLink::Connect(const QString& device, QString* error) {
     });
     connect(port.get(), &LinkPort::Resumed, this, [this] {
         interrupted_ = false;
+        // What answers may be a board that restarted meanwhile, its
+        // telemetry off: the handshake identifies it and sets the rates again.
+        link_.flags.version_ok = false;
+        supervisor_.Connected();
         emit LinkResumed();
     });
     port_ = std::move(port);

@@ -76,6 +76,15 @@ TEST_F(GcsNetLinkTest, TcpDropShowsTheNoticeReconnectsAndClearsIt) {
     EXPECT_FALSE(group.LinkSilence->isVisibleTo(&group));
     ASSERT_TRUE(test::ProcessUntil([&] { return server.hasPendingConnections(); }));
     board.reset(server.nextPendingConnection());
+    // The board that answers now is identified again and given its rates.
+    EXPECT_FALSE(link.flags.version_ok);
+    group.LinkTick();
+    const std::vector<uint8_t> burst = test::DefaultPollBurst();
+    ASSERT_TRUE(
+        test::ProcessUntil([&] { return board->bytesAvailable() >= qint64(burst.size()); }));
+    const QByteArray asked = board->readAll();
+    EXPECT_EQ(asked, QByteArray(reinterpret_cast<const char*>(burst.data()),
+                                static_cast<int>(burst.size())));
 
     // Down again, then Disconnect: the notice goes and nothing more is tried.
     board->close();
