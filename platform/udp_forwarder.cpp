@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "link/message_types.h"
 #include "platform/net_port_name.h"
 #include "platform/udp_link_port.h"
 
@@ -9,6 +10,7 @@ namespace sky {
 
 UdpFrameForwarder::UdpFrameForwarder(QObject* parent) : QObject(parent) {
     send_ = [this](std::span<const uint8_t> frame) {
+        if ((frame[2] & 0x7F) == msg::kFirmwareVersion) version_.assign(frame.begin(), frame.end());
         socket_.writeDatagram(reinterpret_cast<const char*>(frame.data()),
                               static_cast<qint64>(frame.size()), address_, port_);
         ++frames_sent_;
@@ -18,6 +20,7 @@ UdpFrameForwarder::UdpFrameForwarder(QObject* parent) : QObject(parent) {
 
 bool UdpFrameForwarder::Start(const QString& address, QString* error) {
     Stop();
+    version_.clear();
     const HostPortParse parsed = ParseHostPort(address.trimmed().toStdString());
     QString reason;
     if (!parsed.address) {
@@ -55,10 +58,22 @@ void UdpFrameForwarder::OfferBytes(std::span<const uint8_t> bytes) {
 
 void UdpFrameForwarder::DropReplies() {
     // Bounded per turn like the link ports; the rest waits for the next one.
+    bool watcher_asked = false;
     for (int i = 0; i < 256 && socket_.hasPendingDatagrams(); ++i) {
         char sink[1];
-        if (socket_.readDatagram(sink, sizeof sink) < 0) break;
+        QHostAddress sender;
+        quint16 sender_port = 0;
+        if (socket_.readDatagram(sink, sizeof sink, &sender, &sender_port) < 0) break;
         ++replies_dropped_;
+        // Only the watcher named by the user is answered, never a stranger.
+        watcher_asked =
+            watcher_asked ||
+            (sender_port == port_ && sender.isEqual(address_, QHostAddress::ConvertV4MappedToIPv4));
+    }
+    if (watcher_asked && active_ && !version_.empty()) {
+        socket_.writeDatagram(reinterpret_cast<const char*>(version_.data()),
+                              static_cast<qint64>(version_.size()), address_, port_);
+        ++versions_repeated_;
     }
     if (socket_.hasPendingDatagrams()) QTimer::singleShot(0, this, &UdpFrameForwarder::DropReplies);
 }

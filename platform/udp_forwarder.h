@@ -2,12 +2,16 @@
 // A copy of every good frame received from the board, one datagram each, to
 // a watching station's "udp:PORT". The forwarding socket reads and drops
 // whatever comes back: a watcher's commands never reach the board this way.
+// A watcher that started late has missed the board's version message and
+// keeps asking for it; when it asks (sends anything), the last version
+// message seen is sent to it again, from here, so that it shows the board.
 
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
 #include <QUdpSocket>
 #include <span>
+#include <vector>
 
 #include "platform/frame_copier.h"
 
@@ -30,6 +34,7 @@ public:
 
     uint64_t frames_sent() const { return frames_sent_; }
     uint64_t replies_dropped() const { return replies_dropped_; }
+    uint64_t versions_repeated() const { return versions_repeated_; }
 
 private:
     void DropReplies();
@@ -42,6 +47,8 @@ private:
     bool active_ = false;
     uint64_t frames_sent_ = 0;
     uint64_t replies_dropped_ = 0;
+    uint64_t versions_repeated_ = 0;
+    std::vector<uint8_t> version_;  // the board's last version message
 };
 
 }  // namespace sky

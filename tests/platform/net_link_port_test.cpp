@@ -76,6 +76,10 @@ struct MiniStation {
     UdpFrameForwarder* forwarder = nullptr;
 };
 
+QByteArray Bytes(const Frame& f) {
+    return QByteArray(reinterpret_cast<const char*>(f.data()), static_cast<int>(f.size()));
+}
+
 // Asks for the version until it comes, then switches the attitude on and
 // waits for some of it.
 void HandshakeAndTelemetry(MiniStation& station) {
@@ -181,10 +185,6 @@ TEST(TcpLinkPort, ReconnectsAfterTheServerDropsAndComesBack) {
 
     link.Close();
     EXPECT_FALSE(link.IsOpen());
-}
-
-QByteArray Bytes(const Frame& f) {
-    return QByteArray(reinterpret_cast<const char*>(f.data()), static_cast<int>(f.size()));
 }
 
 TEST(UdpLinkPort, TheBoardIsTheSenderOfTheLastGoodFrame) {
@@ -301,6 +301,28 @@ TEST(UdpFrameForwarder, WatcherSeesTheSameFramesAndItsCommandsGoNowhere) {
     watcher.Send(0x81);
     watcher.Send(10, {3});  // a flight mode change
     ASSERT_TRUE(ProcessUntil([&] { return forwarder.replies_dropped() == 2; }));
+    EXPECT_EQ(station.link.stats.packets_sent, sent_before);
+
+    // A watcher that came late is told the board's version when it asks;
+    // a stranger asking gets nothing.
+    const quint16 forwarder_port = static_cast<UdpLinkPort&>(*watcher.port).peer_port();
+    watcher.port->Close();
+    MiniStation late(MakeNetLinkPort(QString("udp:%1").arg(watch_port)));
+    ASSERT_TRUE(late.Open());
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const uint64_t repeated = forwarder.versions_repeated();  // the first watcher asked too
+    stranger.writeDatagram(Bytes(EncodeFrame(0x81, {})), QHostAddress(QHostAddress::LocalHost),
+                           forwarder_port);
+    ASSERT_TRUE(ProcessUntil([&] { return forwarder.replies_dropped() == 3; }));
+    EXPECT_EQ(forwarder.versions_repeated(), repeated);
+    EXPECT_FALSE(stranger.hasPendingDatagrams());
+    ASSERT_TRUE(ProcessUntil([&] {
+        late.Send(0x81);  // goes nowhere until telemetry has arrived
+        QTest::qWait(50);
+        return late.link.flags.version_ok;
+    }));
+    EXPECT_GT(forwarder.versions_repeated(), repeated);
     EXPECT_EQ(station.link.stats.packets_sent, sent_before);
 }
 
