@@ -36,6 +36,7 @@ bool GcsLink::Connect(const QString& device, QString* error) {
         emit LinkResumed();
     });
     port_ = std::move(port);
+    forwarder_.ForgetBoard();
     link_.builder.SetPort(port_.get());
     link_.flags.version_ok = false;
     link_.flags.connected = true;

@@ -11,6 +11,7 @@ namespace sky {
 UdpFrameForwarder::UdpFrameForwarder(QObject* parent) : QObject(parent) {
     send_ = [this](std::span<const uint8_t> frame) {
         if ((frame[2] & 0x7F) == msg::kFirmwareVersion) version_.assign(frame.begin(), frame.end());
+        if (!active_) return;
         socket_.writeDatagram(reinterpret_cast<const char*>(frame.data()),
                               static_cast<qint64>(frame.size()), address_, port_);
         ++frames_sent_;
@@ -20,7 +21,6 @@ UdpFrameForwarder::UdpFrameForwarder(QObject* parent) : QObject(parent) {
 
 bool UdpFrameForwarder::Start(const QString& address, QString* error) {
     Stop();
-    version_.clear();
     const HostPortParse parsed = ParseHostPort(address.trimmed().toStdString());
     QString reason;
     if (!parsed.address) {
@@ -33,7 +33,6 @@ bool UdpFrameForwarder::Start(const QString& address, QString* error) {
         const QHostAddress local = address_.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
                                                          : QHostAddress(QHostAddress::AnyIPv4);
         if (socket_.bind(local, 0)) {
-            copier_ = FrameCopier();
             active_ = true;
             return true;
         }
@@ -48,12 +47,19 @@ void UdpFrameForwarder::Stop() {
     socket_.close();
 }
 
+void UdpFrameForwarder::ForgetBoard() {
+    copier_ = FrameCopier();
+    version_.clear();
+}
+
 QString UdpFrameForwarder::target() const {
     return QStringLiteral("%1:%2").arg(address_.toString()).arg(port_);
 }
 
 void UdpFrameForwarder::OfferBytes(std::span<const uint8_t> bytes) {
-    if (active_) copier_.Feed(bytes, send_);
+    // Framed even while not forwarding, so that the board's version is known
+    // to a watcher that starts later.
+    copier_.Feed(bytes, send_);
 }
 
 void UdpFrameForwarder::DropReplies() {

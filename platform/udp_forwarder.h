@@ -29,7 +29,11 @@ public:
     // "127.0.0.1:14550"
     QString target() const;
 
-    // Bytes as received from the board, in order.
+    // Another board may answer now (a new connection): its version is not known.
+    void ForgetBoard();
+
+    // Bytes as received from the board, in order (looked at even while not
+    // forwarding, for the version).
     void OfferBytes(std::span<const uint8_t> bytes);
 
     uint64_t frames_sent() const { return frames_sent_; }

@@ -207,5 +207,32 @@ TEST_F(GcsNetLinkTest, ForwardsEveryGoodFrameAndSaysTheWatcherIsNotRelayed) {
     EXPECT_EQ(group.ForwardButton->text(), "Forward to...");
 }
 
+TEST_F(GcsNetLinkTest, WatcherStartedLateIsToldTheVersionWhenItAsks) {
+    ConnectTo("ttyS0");  // the pty
+    ASSERT_TRUE(gcs.connected()) << messages.join("; ").toStdString();
+    const std::vector<uint8_t> version = test::VersionFrame();
+    pty.BoardWrite(version);
+    ASSERT_TRUE(test::ProcessUntil([&] { return link.flags.version_ok; }));
+
+    QUdpSocket watcher;
+    ASSERT_TRUE(watcher.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    ASSERT_TRUE(group.StartForwarding(QString::number(watcher.localPort())));
+    const std::vector<uint8_t> attitude = EncodeFrame(32, std::vector<uint8_t>(12, 3));
+    pty.BoardWrite(attitude);
+    ASSERT_TRUE(test::ProcessUntil([&] { return watcher.hasPendingDatagrams(); }));
+    const QNetworkDatagram copy = watcher.receiveDatagram();
+    EXPECT_EQ(copy.data().size(), static_cast<int>(attitude.size()));
+
+    // The watcher's handshake asks; the version it missed comes from the
+    // forwarding station, and nothing reaches the board.
+    const std::vector<uint8_t> ask = EncodeFrame(0x81, {});
+    watcher.writeDatagram(reinterpret_cast<const char*>(ask.data()), qint64(ask.size()),
+                          QHostAddress(QHostAddress::LocalHost), quint16(copy.senderPort()));
+    ASSERT_TRUE(test::ProcessUntil([&] { return watcher.hasPendingDatagrams(); }));
+    EXPECT_EQ(watcher.receiveDatagram().data(),
+              QByteArray(reinterpret_cast<const char*>(version.data()), int(version.size())));
+    EXPECT_TRUE(pty.BoardRead().empty());
+}
+
 }  // namespace
 }  // namespace sky::console
