@@ -29,6 +29,10 @@ GcsLinkGroup::GcsLinkGroup(GcsLink& link, PortLister list_ports, MessageSink sho
       LinkSilence(Named(new ElidedLabel(this), "LinkSilence")),
       ForwardButton(Named(new QPushButton(QStringLiteral("Forward to..."), this), "ForwardButton")),
       ForwardStatus(Named(new ElidedLabel(this), "ForwardStatus")),
+      ForwardNote(Named(new QLabel(QStringLiteral("Commands from the watching station are not "
+                                                  "relayed to the board."),
+                                   this),
+                        "ForwardNote")),
       link_(link),
       list_ports_(std::move(list_ports)),
       show_message_(std::move(show_message)),
@@ -79,6 +83,8 @@ void GcsLinkGroup::BuildLayout() {
         "station watching on udp:PORT. Commands from the watching station are not relayed "
         "to the board."));
     ForwardStatus->setText(QStringLiteral("Not forwarding"));
+    ForwardNote->setWordWrap(true);
+    ForwardNote->hide();
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(ComboBox1, 0, 0, 1, 2);
@@ -89,6 +95,7 @@ void GcsLinkGroup::BuildLayout() {
     grid->addWidget(LinkSilence, 2, 0, 1, 4);
     grid->addWidget(ForwardButton, 3, 0);
     grid->addWidget(ForwardStatus, 3, 1, 1, 3);
+    grid->addWidget(ForwardNote, 4, 0, 1, 4);
 }
 
 void GcsLinkGroup::LoadRecentPorts(SettingsAccess& settings) {
@@ -143,6 +150,8 @@ void GcsLinkGroup::ShowDisconnected() {
         "station watching on udp:PORT. Commands from the watching station are not relayed "
         "to the board."));
     ForwardStatus->setText(QStringLiteral("Not forwarding"));
+    ForwardNote->setWordWrap(true);
+    ForwardNote->hide();
     emit ConnectionChanged(false);
 
     const int index = ComboBox1->currentIndex();
@@ -190,6 +199,8 @@ void GcsLinkGroup::ForwardClick() {
         forwarder.Stop();
         ForwardButton->setText(QStringLiteral("Forward to..."));
         ForwardStatus->setText(QStringLiteral("Not forwarding"));
+        ForwardNote->setWordWrap(true);
+        ForwardNote->hide();
         return;
     }
     const std::optional<QString> address = prompt_(QString::fromLatin1(kDefaultForward));
@@ -203,9 +214,8 @@ bool GcsLinkGroup::StartForwarding(const QString& address) {
         return false;
     }
     ForwardButton->setText(QStringLiteral("Stop forwarding"));
-    ForwardStatus->setText(
-        QStringLiteral("Forwarding to %1; commands from the watching station are not relayed")
-            .arg(link_.forwarder().target()));
+    ForwardStatus->setText(QStringLiteral("Forwarding to %1").arg(link_.forwarder().target()));
+    ForwardNote->show();
     return true;
 }
 

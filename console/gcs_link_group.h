@@ -62,6 +62,7 @@ public:
     QLabel* const LinkSilence;
     QPushButton* const ForwardButton;
     QLabel* const ForwardStatus;
+    QLabel* const ForwardNote;  // shown while forwarding: the watcher is not relayed
 
 signals:
     // The new port list, for the NMEA output's port box.

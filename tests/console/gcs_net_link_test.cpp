@@ -164,8 +164,10 @@ TEST_F(GcsNetLinkTest, ForwardsEveryGoodFrameAndSaysTheWatcherIsNotRelayed) {
     group.ForwardButton->click();
     ASSERT_TRUE(gcs.forwarder().active());
     EXPECT_EQ(group.ForwardButton->text(), "Stop forwarding");
-    EXPECT_EQ(group.ForwardStatus->text(),
-              "Forwarding to " + target + "; commands from the watching station are not relayed");
+    EXPECT_EQ(group.ForwardStatus->text(), "Forwarding to " + target);
+    EXPECT_TRUE(group.ForwardNote->isVisibleTo(&group));
+    EXPECT_EQ(group.ForwardNote->text(),
+              "Commands from the watching station are not relayed to the board.");
 
     ConnectTo("ttyS0");  // the pty
     ASSERT_TRUE(gcs.connected()) << messages.join("; ").toStdString();
@@ -205,6 +207,7 @@ TEST_F(GcsNetLinkTest, ForwardsEveryGoodFrameAndSaysTheWatcherIsNotRelayed) {
     group.ForwardButton->click();
     EXPECT_FALSE(gcs.forwarder().active());
     EXPECT_EQ(group.ForwardButton->text(), "Forward to...");
+    EXPECT_FALSE(group.ForwardNote->isVisibleTo(&group));
 }
 
 TEST_F(GcsNetLinkTest, WatcherStartedLateIsToldTheVersionWhenItAsks) {
