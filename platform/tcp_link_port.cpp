@@ -104,10 +104,10 @@ void TcpLinkPort::OnDown(const QString& reason) {
     last_error_ = reason;
     const ReconnectPolicy::Action action = policy_.Failed(Now());
     if (was_up) {
-        emit Interrupted(
-            QStringLiteral("The connection to %1 was lost (%2); reconnecting every %3 s")
-                .arg(Name(), reason)
-                .arg(ReconnectPolicy::kRetryMs / 1000));
+        emit Interrupted(QStringLiteral("Link lost: reconnecting to %1 every %2 s (%3)")
+                             .arg(Name())
+                             .arg(ReconnectPolicy::kRetryMs / 1000)
+                             .arg(reason));
     }
     Act(action);
 }

@@ -61,15 +61,15 @@ TEST_F(GcsNetLinkTest, TcpDropShowsTheNoticeReconnectsAndClearsIt) {
     server.close();
     ASSERT_TRUE(test::ProcessUntil([&] { return gcs.interrupted(); }));
     EXPECT_TRUE(group.LinkSilence->isVisibleTo(&group));
-    EXPECT_TRUE(
-        group.LinkSilence->text().startsWith(QString("The connection to %1 was lost").arg(name)))
+    EXPECT_TRUE(group.LinkSilence->text().startsWith(
+        QString("Link lost: reconnecting to %1 every 2 s").arg(name)))
         << group.LinkSilence->text().toStdString();
     // Still connected from the pilot's side: no box, and the ticks keep the notice.
     EXPECT_TRUE(gcs.connected());
     EXPECT_EQ(group.Button1->text(), "Disconnect");
     EXPECT_TRUE(messages.isEmpty());
     for (int i = 0; i < 4; ++i) group.LinkTick();
-    EXPECT_TRUE(group.LinkSilence->text().startsWith("The connection to"));
+    EXPECT_TRUE(group.LinkSilence->text().startsWith("Link lost: "));
 
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
     ASSERT_TRUE(test::ProcessUntil([&] { return !gcs.interrupted(); }));

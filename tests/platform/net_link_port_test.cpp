@@ -160,7 +160,7 @@ TEST(TcpLinkPort, ReconnectsAfterTheServerDropsAndComesBack) {
     server.close();
     ASSERT_TRUE(ProcessUntil([&] { return interrupted.count() == 1; }));
     EXPECT_TRUE(interrupted[0][0].toString().startsWith(
-        QString("The connection to tcp:127.0.0.1:%1 was lost").arg(port)));
+        QString("Link lost: reconnecting to tcp:127.0.0.1:%1 every 2 s (").arg(port)));
     EXPECT_FALSE(link.IsOpen());
     const uint8_t lost[] = {1, 2, 3};
     link.Write(lost);  // dropped, not kept for later
