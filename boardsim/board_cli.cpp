@@ -26,6 +26,11 @@ std::string BoardUsage() {
            "printed is \"boardsim: \" and the terminal's path. Stops on SIGINT or SIGTERM.\n"
            "\n"
            "Options:\n"
+           "  --tcp PORT          serve on TCP 127.0.0.1:PORT instead (one station at a\n"
+           "                      time); the first line names tcp:127.0.0.1:PORT\n"
+           "  --udp PORT          serve on UDP 127.0.0.1:PORT instead, answering the\n"
+           "                      sender of the last datagram; the first line names\n"
+           "                      udpout:127.0.0.1:PORT (PORT 0: any free port)\n"
            "  --build N           firmware build to report (1..32767, default 6088)\n"
            "  --drop-every N      drop every Nth frame the board sends\n"
            "  --corrupt-every N   break the check byte of every Nth frame sent\n"
@@ -58,6 +63,17 @@ BoardArguments ParseBoardArguments(std::span<const std::string> args) {
         if (name == "--help" || name == "-h" || name == "--version") {
             if (value) return fail(name + " takes no value");
             (name == "--version" ? result.version : result.help) = true;
+            continue;
+        }
+        if (name == "--tcp" || name == "--udp") {
+            if (!value) {
+                if (i + 1 >= args.size()) return fail(name + " needs a port");
+                value = args[++i];
+            }
+            const std::optional<uint32_t> port = Number(*value, 0, 65535);
+            if (!port) return fail(name + " needs a port from 0 to 65535, not \"" + *value + "\"");
+            (name == "--tcp" ? result.tcp_port : result.udp_port) = static_cast<uint16_t>(*port);
+            if (result.tcp_port && result.udp_port) return fail("--tcp and --udp exclude each other");
             continue;
         }
         const bool known = name == "--build" || name == "--drop-every" ||
@@ -102,6 +118,10 @@ BoardArguments ParseBoardOptionText(const std::string& text) {
     if (result.ok && (result.help || result.version)) {
         result.ok = false;
         result.error = "--help and --version do not set up a board";
+    }
+    if (result.ok && (result.tcp_port || result.udp_port)) {
+        result.ok = false;
+        result.error = "--tcp and --udp do not set up a board";
     }
     return result;
 }

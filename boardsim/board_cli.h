@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the boardsim program: options into BoardOptions.
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -14,6 +15,10 @@ struct BoardArguments {
     bool version = false;
     std::string error;  // when not ok: what was wrong, for the user
     BoardOptions options;
+    // Serve on a socket on 127.0.0.1 instead of a pseudo-terminal (0: any
+    // free port, named on the first line).
+    std::optional<uint16_t> tcp_port;
+    std::optional<uint16_t> udp_port;
 };
 
 // args are the arguments after the program name.

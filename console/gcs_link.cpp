@@ -24,7 +24,20 @@ bool GcsLink::Connect(const QString& device, QString* error) {
     connect(port.get(), &LinkPort::RxChar, this, &GcsLink::ReceiveWaiting);
     connect(port.get(), &LinkPort::Failed, this, &GcsLink::OnPortFailed);
     connect(port.get(), &LinkPort::Advice, this, &GcsLink::LinkAdvice);
+    connect(port.get(), &LinkPort::Interrupted, this, [this](const QString& message) {
+        interrupted_ = true;
+        emit LinkInterrupted(message);
+    });
+    connect(port.get(), &LinkPort::Resumed, this, [this] {
+        interrupted_ = false;
+        // What answers may be a board that restarted meanwhile, its
+        // telemetry off: the handshake identifies it and sets the rates again.
+        link_.flags.version_ok = false;
+        supervisor_.Connected();
+        emit LinkResumed();
+    });
     port_ = std::move(port);
+    forwarder_.ForgetBoard();
     link_.builder.SetPort(port_.get());
     link_.flags.version_ok = false;
     link_.flags.connected = true;
@@ -42,6 +55,7 @@ void GcsLink::Disconnect(bool purge_first) {
 
 void GcsLink::ReleasePort() {
     link_.flags.connected = false;
+    interrupted_ = false;
     link_.builder.SetPort(nullptr);
     port_->disconnect(this);
 }
@@ -61,7 +75,11 @@ int64_t GcsLink::ReceiveWaiting() {
     while (total < announced) {
         const int64_t n = port_->Read(chunk_.data(), kChunkSize);
         if (n <= 0) break;
-        if (!replaying_()) link_.Feed(std::span<const uint8_t>(chunk_.data(), n));
+        if (!replaying_()) {
+            const std::span<const uint8_t> bytes(chunk_.data(), static_cast<size_t>(n));
+            link_.Feed(bytes);
+            forwarder_.OfferBytes(bytes);
+        }
         total += n;
     }
     return total;

@@ -14,13 +14,15 @@
 #include "console/link_supervisor.h"
 #include "link/link.h"
 #include "platform/link_port.h"
+#include "platform/udp_forwarder.h"
 
 namespace sky::console {
 
 class GcsLink : public QObject {
     Q_OBJECT
 public:
-    // Makes the port for a name of the port box ("SIM", "ttyUSB0", a path).
+    // Makes the port for a name of the port box ("SIM", "ttyUSB0", a path,
+    // "tcp:HOST:PORT", ...).
     // May return null for a name it cannot serve.
     using PortFactory = std::function<std::unique_ptr<LinkPort>(const QString& name)>;
     // True while the flight recorder replays a log: live bytes are discarded.
@@ -36,6 +38,10 @@ public:
     bool connected() const { return link_.flags.connected; }
     LinkPort* port() const { return port_.get(); }
     LinkSupervisor& supervisor() { return supervisor_; }
+    // Copies of the board's good frames for a watching station.
+    UdpFrameForwarder& forwarder() { return forwarder_; }
+    // A reconnecting port (TCP) has lost its peer and is trying again.
+    bool interrupted() const { return interrupted_; }
 
     // Opens the named port and purges both queues; on success version_ok is
     // cleared and connected set. On failure error names the device.
@@ -45,7 +51,8 @@ public:
 
     // The receive path, run on the port's receive event: reads what the port
     // announced, in chunks of at most 250 bytes, and feeds it to the link
-    // unless a log is being replayed. Returns the number of bytes read.
+    // (and the forwarder) unless a log is being replayed. Returns the number
+    // of bytes read.
     int64_t ReceiveWaiting();
 
 signals:
@@ -53,6 +60,10 @@ signals:
     void LinkLost(const QString& message);
     // The port stays open, but the user should know (ModemManager probing it).
     void LinkAdvice(const QString& message);
+    // The port lost its peer but stays open and reconnects by itself; the
+    // link is still connected. LinkResumed follows when it is back.
+    void LinkInterrupted(const QString& message);
+    void LinkResumed();
 
 private:
     void OnPortFailed(const QString& message);
@@ -63,6 +74,8 @@ private:
     ReplayGate replaying_;
     LinkSupervisor supervisor_;
     std::unique_ptr<LinkPort> port_;
+    UdpFrameForwarder forwarder_;
+    bool interrupted_ = false;
     std::array<uint8_t, kChunkSize> chunk_{};
 };
 

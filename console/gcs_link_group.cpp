@@ -1,8 +1,11 @@
 #include "console/gcs_link_group.h"
 
 #include <QGridLayout>
+#include <QInputDialog>
 
 #include "platform/display_theme.h"
+#include "platform/elided_label.h"
+#include "platform/net_port_name.h"
 
 namespace sky::console {
 namespace {
@@ -23,20 +26,45 @@ GcsLinkGroup::GcsLinkGroup(GcsLink& link, PortLister list_ports, MessageSink sho
       Button22(Named(new QPushButton(QStringLiteral("?"), this), "Button22")),
       Label10(Named(new QLabel(QStringLiteral("Bitrate 0 bps"), this), "Label10")),
       Label11(Named(new QLabel(QStringLiteral("Lost"), this), "Label11")),
-      LinkSilence(Named(new QLabel(this), "LinkSilence")),
+      LinkSilence(Named(new ElidedLabel(this), "LinkSilence")),
+      ForwardButton(Named(new QPushButton(QStringLiteral("Forward to..."), this), "ForwardButton")),
+      ForwardStatus(Named(new ElidedLabel(this), "ForwardStatus")),
+      ForwardNote(Named(new QLabel(QStringLiteral("Commands from the watching station are not "
+                                                  "relayed to the board."),
+                                   this),
+                        "ForwardNote")),
       link_(link),
       list_ports_(std::move(list_ports)),
-      show_message_(std::move(show_message)) {
+      show_message_(std::move(show_message)),
+      prompt_([this](const QString& suggested) -> std::optional<QString> {
+          bool ok = false;
+          const QString text = QInputDialog::getText(
+              this, QStringLiteral("Forward to"),
+              QStringLiteral("Send a copy of the board's frames to the UDP address HOST:PORT\n"
+                             "(another station watches it with the port udp:PORT):"),
+              QLineEdit::Normal, suggested, &ok);
+          if (!ok) return std::nullopt;
+          return text;
+      }) {
     setObjectName(QStringLiteral("GroupBox2"));
     BuildLayout();
     connect(Button1, &QPushButton::clicked, this, &GcsLinkGroup::Button1Click);
     connect(Button22, &QPushButton::clicked, this, &GcsLinkGroup::Button22Click);
+    connect(ForwardButton, &QPushButton::clicked, this, &GcsLinkGroup::ForwardClick);
     connect(&link_, &GcsLink::LinkLost, this, &GcsLinkGroup::OnLinkLost);
     // Queued: the advice comes from inside a read, and a message box there
     // would take further reads into its own event loop.
     connect(
         &link_, &GcsLink::LinkAdvice, this,
         [this](const QString& message) { show_message_(message); }, Qt::QueuedConnection);
+    connect(&link_, &GcsLink::LinkInterrupted, this, [this](const QString& message) {
+        interrupted_ = message;
+        ShowNotice(QString());
+    });
+    connect(&link_, &GcsLink::LinkResumed, this, [this] {
+        interrupted_.clear();
+        ShowNotice(QString());
+    });
 }
 
 void GcsLinkGroup::BuildLayout() {
@@ -44,6 +72,10 @@ void GcsLinkGroup::BuildLayout() {
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setMinimumContentsLength(12);
+    ComboBox1->setToolTip(QStringLiteral(
+        "A serial device, SIM (the simulated board), or a network link typed as "
+        "tcp:HOST:PORT, udp:PORT (listens on 127.0.0.1; udp:0.0.0.0:PORT listens on all "
+        "interfaces) or udpout:HOST:PORT"));
     Button22->setToolTip(QStringLiteral("Refresh COM-ports list"));
     Button22->setFixedWidth(28);
     SetTextTone(LinkSilence, TextTone::kAlarm);
@@ -51,6 +83,13 @@ void GcsLinkGroup::BuildLayout() {
     bold.setBold(true);
     LinkSilence->setFont(bold);
     LinkSilence->hide();
+    ForwardButton->setToolTip(QStringLiteral(
+        "Send a copy of every good frame from the board to a UDP address, for a second "
+        "station watching on udp:PORT. Commands from the watching station are not relayed "
+        "to the board."));
+    ForwardStatus->setText(QStringLiteral("Not forwarding"));
+    ForwardNote->setWordWrap(true);
+    ForwardNote->hide();
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(ComboBox1, 0, 0, 1, 2);
@@ -59,12 +98,22 @@ void GcsLinkGroup::BuildLayout() {
     grid->addWidget(Label10, 1, 0, 1, 2);
     grid->addWidget(Label11, 1, 2, 1, 2);
     grid->addWidget(LinkSilence, 2, 0, 1, 4);
+    grid->addWidget(ForwardButton, 3, 0);
+    grid->addWidget(ForwardStatus, 3, 1, 1, 3);
+    grid->addWidget(ForwardNote, 4, 0, 1, 4);
+}
+
+void GcsLinkGroup::LoadRecentPorts(SettingsAccess& settings) {
+    settings_ = &settings;
+    recent_ = ParseRecentLinkPorts(settings.LoadText(kRecentLinkPortsKey, ""));
 }
 
 void GcsLinkGroup::RefreshPortList() {
     ComboBox1->clear();
     const QStringList ports = list_ports_();
     ComboBox1->addItems(ports);
+    for (const std::string& name : recent_) ComboBox1->addItem(QString::fromStdString(name));
+    // The NMEA output takes serial devices only.
     emit PortListChanged(ports);
 }
 
@@ -86,6 +135,11 @@ void GcsLinkGroup::Button1Click() {
         show_message_(error);
         return;
     }
+    if (IsNetPortName(device.toStdString())) {
+        RememberLinkPort(recent_, device.toStdString());
+        if (settings_ != nullptr)
+            settings_->SaveText(kRecentLinkPortsKey, JoinRecentLinkPorts(recent_));
+    }
     Button1->setText(QStringLiteral("Disconnect"));
     ComboBox1->setEnabled(false);
     emit ConnectionChanged(true);
@@ -94,7 +148,15 @@ void GcsLinkGroup::Button1Click() {
 void GcsLinkGroup::ShowDisconnected() {
     Button1->setText(QStringLiteral("Connect"));
     ComboBox1->setEnabled(true);
+    interrupted_.clear();
     LinkSilence->hide();
+    ForwardButton->setToolTip(QStringLiteral(
+        "Send a copy of every good frame from the board to a UDP address, for a second "
+        "station watching on udp:PORT. Commands from the watching station are not relayed "
+        "to the board."));
+    ForwardStatus->setText(QStringLiteral("Not forwarding"));
+    ForwardNote->setWordWrap(true);
+    ForwardNote->hide();
     emit ConnectionChanged(false);
 
     const int index = ComboBox1->currentIndex();
@@ -126,8 +188,40 @@ void GcsLinkGroup::LinkTick() {
     const LinkSecondTexts texts = link_.supervisor().SecondTick();
     Label10->setText(QString::fromStdString(texts.bitrate));
     Label11->setText(QString::fromStdString(texts.packets));
-    LinkSilence->setText(QString::fromStdString(texts.silence));
-    LinkSilence->setVisible(!texts.silence.empty());
+    ShowNotice(QString::fromStdString(texts.silence));
+}
+
+void GcsLinkGroup::ShowNotice(const QString& silence) {
+    // A reconnecting link says so; it outranks the silence it causes.
+    const QString text = interrupted_.isEmpty() ? silence : interrupted_;
+    LinkSilence->setText(text);
+    LinkSilence->setVisible(!text.isEmpty());
+}
+
+void GcsLinkGroup::ForwardClick() {
+    UdpFrameForwarder& forwarder = link_.forwarder();
+    if (forwarder.active()) {
+        forwarder.Stop();
+        ForwardButton->setText(QStringLiteral("Forward to..."));
+        ForwardStatus->setText(QStringLiteral("Not forwarding"));
+        ForwardNote->setWordWrap(true);
+        ForwardNote->hide();
+        return;
+    }
+    const std::optional<QString> address = prompt_(QString::fromLatin1(kDefaultForward));
+    if (address) StartForwarding(*address);
+}
+
+bool GcsLinkGroup::StartForwarding(const QString& address) {
+    QString error;
+    if (!link_.forwarder().Start(address, &error)) {
+        show_message_(error);
+        return false;
+    }
+    ForwardButton->setText(QStringLiteral("Stop forwarding"));
+    ForwardStatus->setText(QStringLiteral("Forwarding to %1").arg(link_.forwarder().target()));
+    ForwardNote->show();
+    return true;
 }
 
 }  // namespace sky::console

@@ -1,7 +1,9 @@
 #pragma once
-// The "GCS Link" group of the main window: the port box, Connect/Disconnect,
-// the port list refresh, the link statistics and the warning that the board
-// has gone silent.
+// The "GCS Link" group of the main window: the port box (serial devices,
+// "SIM", and the network names used before), Connect/Disconnect, the port
+// list refresh, the link statistics, the warning that the board has gone
+// silent or that a network link is reconnecting, and forwarding the board's
+// frames to a watching station.
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,8 +11,12 @@
 #include <QPushButton>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "console/gcs_link.h"
+#include "store/settings_access.h"
 
 namespace sky::console {
 
@@ -21,9 +27,19 @@ public:
     using PortLister = std::function<QStringList()>;
     // Shows a message to the user (a message box in the program).
     using MessageSink = std::function<void(const QString&)>;
+    // Asks for the address to forward to, offering a default; empty when
+    // cancelled (an input dialog in the program).
+    using AddressPrompt = std::function<std::optional<QString>(const QString& suggested)>;
+
+    static constexpr const char* kDefaultForward = "127.0.0.1:14550";
 
     GcsLinkGroup(GcsLink& link, PortLister list_ports, MessageSink show_message,
                  QWidget* parent = nullptr);
+
+    void SetAddressPrompt(AddressPrompt prompt) { prompt_ = std::move(prompt); }
+    // The network names used before, once the store is open (FormShow); they
+    // are listed after the system's ports and kept in the settings.
+    void LoadRecentPorts(SettingsAccess& settings);
 
     void RefreshPortList();
     // "Connect" / "Disconnect".
@@ -32,13 +48,21 @@ public:
     void Button22Click();
     // The link part of the main window's one-second tick.
     void LinkTick();
+    // "Forward to..." / "Stop forwarding".
+    void ForwardClick();
+    // Starts forwarding to "HOST:PORT"; false (and a message) when it cannot.
+    bool StartForwarding(const QString& address);
 
     QComboBox* const ComboBox1;
     QPushButton* const Button1;
     QPushButton* const Button22;
     QLabel* const Label10;
     QLabel* const Label11;
-    QLabel* const LinkSilence;  // "No data from the board", red, while silent
+    // "No data from the board" while silent, or the reconnect notice; red.
+    QLabel* const LinkSilence;
+    QPushButton* const ForwardButton;
+    QLabel* const ForwardStatus;
+    QLabel* const ForwardNote;  // shown while forwarding: the watcher is not relayed
 
 signals:
     // The new port list, for the NMEA output's port box.
@@ -51,10 +75,15 @@ private:
     void ShowDisconnected();
     void Reselect(int index, const QString& typed);
     void OnLinkLost(const QString& message);
+    void ShowNotice(const QString& silence);
 
     GcsLink& link_;
     PortLister list_ports_;
     MessageSink show_message_;
+    AddressPrompt prompt_;
+    SettingsAccess* settings_ = nullptr;
+    std::vector<std::string> recent_;
+    QString interrupted_;  // the reconnect notice while a network link is down
 };
 
 }  // namespace sky::console

@@ -1,7 +1,8 @@
 #pragma once
-// A byte port the station talks to the board through: a serial device or the
-// in-process simulated board ("SIM"). Receive notifications arrive on the
-// window thread; the station then reads what is waiting.
+// A byte port the station talks to the board through: a serial device, the
+// in-process simulated board ("SIM") or a network link (TCP, UDP). Receive
+// notifications arrive on the window thread; the station then reads what is
+// waiting.
 
 #include <QObject>
 #include <QString>
@@ -35,6 +36,10 @@ signals:
     // Something the user should know about the port, which stays open
     // (another program writing to the board).
     void Advice(const QString& message);
+    // A port that reconnects by itself (TCP) lost its peer: it stays open and
+    // tries again until closed. Resumed follows when it is back.
+    void Interrupted(const QString& message);
+    void Resumed();
 };
 
 }  // namespace sky

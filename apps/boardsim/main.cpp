@@ -1,5 +1,6 @@
-// boardsim: serves a simulated autopilot board on a new pseudo-terminal until
-// SIGINT or SIGTERM. The first line on standard output names the terminal.
+// boardsim: serves a simulated autopilot board on a new pseudo-terminal (or a
+// socket on 127.0.0.1) until SIGINT or SIGTERM. The first line on standard
+// output names the terminal (or the port name a station opens).
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "base/suite_version.h"
 #include "boardsim/board_cli.h"
+#include "boardsim/net_runner.h"
 #include "boardsim/pty_runner.h"
 
 namespace {
@@ -42,12 +44,22 @@ int Run(const std::vector<std::string>& args) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sky::sim::SimulatedBoard board(parsed.options);
+    const auto note = [](const std::string& text) {
+        std::fprintf(stderr, "boardsim: %s\n", text.c_str());
+    };
+    if (parsed.tcp_port || parsed.udp_port) {
+        using Kind = sky::sim::NetRunner::Kind;
+        sky::sim::NetRunner runner(parsed.tcp_port ? Kind::tcp : Kind::udp,
+                                   parsed.tcp_port ? *parsed.tcp_port : *parsed.udp_port);
+        std::printf("boardsim: %s\n", runner.StationPortName().c_str());
+        std::fflush(stdout);
+        runner.Serve(board, stop_requested, note);
+        return 0;
+    }
     sky::sim::PtyRunner runner;
     std::printf("boardsim: %s\n", runner.path().c_str());
     std::fflush(stdout);
-    runner.Serve(board, stop_requested, [](const std::string& note) {
-        std::fprintf(stderr, "boardsim: %s\n", note.c_str());
-    });
+    runner.Serve(board, stop_requested, note);
     return 0;
 }
 

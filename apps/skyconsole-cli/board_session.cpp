@@ -58,7 +58,9 @@ std::optional<std::string> BoardSession::Connect() {
 void BoardSession::ReadPort() {
     uint8_t chunk[250];
     for (int64_t n; (n = port_->Read(chunk, sizeof chunk)) > 0;) {
-        link_.Feed(std::span<const uint8_t>(chunk, static_cast<size_t>(n)));
+        const std::span<const uint8_t> bytes(chunk, static_cast<size_t>(n));
+        link_.Feed(bytes);
+        if (tap_) tap_(bytes);
     }
 }
 

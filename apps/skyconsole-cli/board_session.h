@@ -1,13 +1,14 @@
 #pragma once
-// One conversation with a board on a serial device, without a window: the
-// port, the link, the handshake, and waiting while the board's answers are
-// dispatched. Progress goes to standard error when it is a terminal.
+// One conversation with a board on a serial device or network link, without
+// a window: the port, the link, the handshake, and waiting while the board's
+// answers are dispatched. Progress goes to standard error when it is a terminal.
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "link/link.h"
@@ -36,6 +37,9 @@ public:
     // The port failed while open (the device went away); its message.
     const std::optional<std::string>& failure() const { return failure_; }
 
+    // Sees every byte read from the board, in order (forwarding).
+    void SetByteTap(std::function<void(std::span<const uint8_t>)> tap) { tap_ = std::move(tap); }
+
     // Every message routed to a window, for the command that runs.
     void SetEvents(LinkEvents* events) { events_ = events; }
 
@@ -61,6 +65,7 @@ private:
     LinkEvents* events_ = &no_events_;
     QElapsedTimer clock_;
     std::optional<std::string> failure_;
+    std::function<void(std::span<const uint8_t>)> tap_;
     bool show_progress_ = false;
     bool progress_open_ = false;
 };

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/net_port_name.h"
+
 namespace sky::cli {
 
 std::string CliUsage() {
@@ -51,7 +53,14 @@ std::string CliUsage() {
            "  and need no --port)\n"
            "\n"
            "Options:\n"
-           "  --port DEVICE   the board's serial device, such as /dev/ttyUSB0\n"
+           "  --port DEVICE   the board's serial device, such as /dev/ttyUSB0, or a network\n"
+           "                  link: tcp:HOST:PORT, udp:PORT (listens on 127.0.0.1),\n"
+           "                  udp:ADDR:PORT (udp:0.0.0.0:PORT on all interfaces) or\n"
+           "                  udpout:HOST:PORT\n"
+           "  --forward HOST:PORT\n"
+           "                  send a copy of every good frame from the board to this UDP\n"
+           "                  address (PORT alone: 127.0.0.1), for a station watching on\n"
+           "                  udp:PORT; nothing it sends back reaches the board\n"
            "  --data FOLDER   the folder of the settings database \"tq_data\" (config save,\n"
            "                  history, diff; the current folder by default)\n"
            "  --help          show this text\n"
@@ -97,6 +106,16 @@ CliArguments ParseCliArguments(std::span<const std::string> args) {
             if (name == "--no-verify") result.no_verify = true;
             continue;
         }
+        if (name == "--forward") {
+            if (!has_value) {
+                if (i + 1 >= args.size()) return fail("--forward needs HOST:PORT");
+                value = args[++i];
+            }
+            const HostPortParse address = ParseHostPort(value);
+            if (!address.address) return fail("--forward: " + address.error);
+            result.forward = value;
+            continue;
+        }
         if (name != "--port" && name != "--data") return fail("unknown option " + name);
         const std::string needs = name == "--port" ? " needs a device" : " needs a folder";
         if (!has_value) {
@@ -108,6 +127,10 @@ CliArguments ParseCliArguments(std::span<const std::string> args) {
             result.data = value;
             data_given = true;
             continue;
+        }
+        if (IsNetPortName(value)) {
+            const NetPortParse net = ParseNetPortName(value);
+            if (!net.name) return fail(net.error);
         }
         result.port = value;
         port_given = true;

@@ -34,9 +34,10 @@ struct CliArguments {
     Command command = Command::none;
     bool voice = false;      // flash: the voice pack area, else the script
     std::string file;        // the file read or written
-    std::string port;        // the serial device
+    std::string port;        // the serial device or network link (tcp:HOST:PORT, ...)
     std::string second;      // config diff: the second snapshot or file
     std::string data = ".";  // the folder of the settings database
+    std::string forward;     // HOST:PORT that gets a copy of the board's frames, or empty
     bool yes = false;        // config load: write without asking
     bool no_verify = false;  // flash put: no read-back
 };

@@ -12,7 +12,7 @@
 #include "apps/skyconsole-cli/profile_command.h"
 #include "apps/skyconsole-cli/tiles_commands.h"
 #include "base/suite_version.h"
-#include "platform/serial_port.h"
+#include "apps/skyconsole-cli/cli_link.h"
 
 namespace sky::cli {
 
@@ -64,8 +64,12 @@ int Run(int argc, char** argv) {
         return PrintRequested(std::string("skyconsole-cli ") + kSuiteVersion + "\n");
 
     QCoreApplication app(argc, argv);
-    const QString device = QString::fromStdString(parsed.port);
-    BoardSession session(std::make_unique<SerialPort>(device), parsed.port);
+    BoardSession session(OpenCliPort(parsed.port), parsed.port);
+    CliForwarder forwarder;
+    if (const auto error = forwarder.Attach(session, parsed.forward)) {
+        Complain(*error);
+        return kBadCommand;
+    }
     switch (parsed.command) {
         case Command::mission_write:
             return MissionWrite(session, parsed.file);

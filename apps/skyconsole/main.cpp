@@ -11,6 +11,7 @@
 #include "apps/skyconsole/station.h"
 #include "base/suite_version.h"
 #include "boardsim/sim_port.h"
+#include "platform/net_link_ports.h"
 #include "platform/port_discovery.h"
 #include "platform/sdl_joysticks.h"
 #include "platform/serial_port.h"
@@ -50,13 +51,15 @@ public:
 };
 
 // "SIM" is the simulated board inside the program, set up by the setting
-// "Sim faults" (read when the port opens, after the store is open); any other
-// name is a serial device.
+// "Sim faults" (read when the port opens, after the store is open); network
+// names (tcp:, udp:, udpout:) are network links; any other name is a serial
+// device.
 std::unique_ptr<sky::LinkPort> OpenLinkPort(const QString& name, sky::SettingsAccess* settings) {
     if (name == sky::kSimPortName) {
         return sky::MakeSimPort(settings != nullptr ? settings->LoadText(sky::kSimFaultsKey, "")
                                                     : std::string());
     }
+    if (std::unique_ptr<sky::LinkPort> net = sky::MakeNetLinkPort(name)) return net;
     return std::make_unique<sky::SerialPort>(name);
 }
 

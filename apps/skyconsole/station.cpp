@@ -204,6 +204,7 @@ void Station::FormShow() {
     downloader_.SetService(MapService::Load(store_));
     map_sources_->OnStoreOpened();
     QLocale::setDefault(QLocale::c());  // "." as the decimal separator everywhere
+    link_group_->LoadRecentPorts(store_);
     link_group_->RefreshPortList();     // also lists the NMEA output's ports
     link_group_->ComboBox1->setCurrentIndex(0);
     QString udp_error;

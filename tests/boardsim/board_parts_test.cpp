@@ -124,6 +124,18 @@ TEST(BoardArgumentsTest, ParsesOptionsAndRefusesBadOnes) {
     EXPECT_FALSE(ParseBoardArguments(Args{"--version"}).help);
     EXPECT_EQ(ParseBoardArguments(Args{}).options.build, 6088);
 
+    // A socket instead of the terminal, with the same fault options.
+    const BoardArguments tcp = ParseBoardArguments(Args{"--tcp", "5760", "--drop-every", "3"});
+    ASSERT_TRUE(tcp.ok) << tcp.error;
+    EXPECT_EQ(tcp.tcp_port, 5760);
+    EXPECT_FALSE(tcp.udp_port);
+    EXPECT_EQ(tcp.options.faults.drop_every, 3u);
+    EXPECT_EQ(ParseBoardArguments(Args{"--udp=0"}).udp_port, 0);
+    EXPECT_FALSE(ParseBoardArguments(Args{}).tcp_port);
+    const BoardArguments in_setting = ParseBoardOptionText("--tcp 5760");
+    EXPECT_FALSE(in_setting.ok);
+    EXPECT_EQ(in_setting.error, "--tcp and --udp do not set up a board");
+
     const struct {
         Args args;
         const char* error;
@@ -141,6 +153,10 @@ TEST(BoardArgumentsTest, ParsesOptionsAndRefusesBadOnes) {
         {{"--corrupt-received-every"}, "--corrupt-received-every needs a value"},
         {{"--help=yes"}, "--help takes no value"},
         {{"--version=1"}, "--version takes no value"},
+        {{"--tcp", "65536"}, "--tcp needs a port from 0 to 65535, not \"65536\""},
+        {{"--udp=x"}, "--udp needs a port from 0 to 65535, not \"x\""},
+        {{"--tcp"}, "--tcp needs a port"},
+        {{"--tcp", "5760", "--udp", "14550"}, "--tcp and --udp exclude each other"},
     };
     for (const auto& c : bad) {
         const BoardArguments parsed = ParseBoardArguments(c.args);

@@ -1,0 +1,87 @@
+#include "platform/udp_forwarder.h"
+
+#include <QTimer>
+
+#include "link/message_types.h"
+#include "platform/net_port_name.h"
+#include "platform/udp_link_port.h"
+
+namespace sky {
+
+UdpFrameForwarder::UdpFrameForwarder(QObject* parent) : QObject(parent) {
+    send_ = [this](std::span<const uint8_t> frame) {
+        if ((frame[2] & 0x7F) == msg::kFirmwareVersion) version_.assign(frame.begin(), frame.end());
+        if (!active_) return;
+        socket_.writeDatagram(reinterpret_cast<const char*>(frame.data()),
+                              static_cast<qint64>(frame.size()), address_, port_);
+        ++frames_sent_;
+    };
+    connect(&socket_, &QUdpSocket::readyRead, this, &UdpFrameForwarder::DropReplies);
+}
+
+bool UdpFrameForwarder::Start(const QString& address, QString* error) {
+    Stop();
+    const HostPortParse parsed = ParseHostPort(address.trimmed().toStdString());
+    QString reason;
+    if (!parsed.address) {
+        reason = QString::fromStdString(parsed.error);
+    } else {
+        address_ = ResolveHost(QString::fromStdString(parsed.address->host), &reason);
+        port_ = parsed.address->port;
+    }
+    if (reason.isEmpty() && !address_.isNull()) {
+        const QHostAddress local = address_.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
+                                                         : QHostAddress(QHostAddress::AnyIPv4);
+        if (socket_.bind(local, 0)) {
+            active_ = true;
+            return true;
+        }
+        reason = socket_.errorString();
+    }
+    if (error != nullptr) *error = QStringLiteral("Cannot forward to %1: %2").arg(address, reason);
+    return false;
+}
+
+void UdpFrameForwarder::Stop() {
+    active_ = false;
+    socket_.close();
+}
+
+void UdpFrameForwarder::ForgetBoard() {
+    copier_ = FrameCopier();
+    version_.clear();
+}
+
+QString UdpFrameForwarder::target() const {
+    return QStringLiteral("%1:%2").arg(address_.toString()).arg(port_);
+}
+
+void UdpFrameForwarder::OfferBytes(std::span<const uint8_t> bytes) {
+    // Framed even while not forwarding, so that the board's version is known
+    // to a watcher that starts later.
+    copier_.Feed(bytes, send_);
+}
+
+void UdpFrameForwarder::DropReplies() {
+    // Bounded per turn like the link ports; the rest waits for the next one.
+    bool watcher_asked = false;
+    for (int i = 0; i < 256 && socket_.hasPendingDatagrams(); ++i) {
+        char sink[1];
+        QHostAddress sender;
+        quint16 sender_port = 0;
+        if (socket_.readDatagram(sink, sizeof sink, &sender, &sender_port) < 0) break;
+        ++replies_dropped_;
+        // Only the watcher named by the user is answered, never a stranger.
+        watcher_asked =
+            watcher_asked ||
+            (sender_port == port_ && sender.isEqual(address_, QHostAddress::ConvertV4MappedToIPv4));
+    }
+    if (watcher_asked && active_ && !version_.empty()) {
+        socket_.writeDatagram(reinterpret_cast<const char*>(version_.data()),
+                              static_cast<qint64>(version_.size()), address_, port_);
+        ++versions_repeated_;
+    }
+    if (socket_.hasPendingDatagrams()) QTimer::singleShot(0, this, &UdpFrameForwarder::DropReplies);
+}
+
+}  // namespace sky
