@@ -67,7 +67,9 @@ else
     warnings=$(zcat "$page" | groff -wall -man -Tutf8 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
   done
-  for subcommand in "mission write" "mission read" "config save" "config load" "flash put" "flash get"; do
+  for subcommand in "mission write" "mission read" "config save" "config load" "flash put" "flash get" \
+    "mission profile" "mission survey" "config history" "config diff" "tiles import" "tiles export" \
+    "tiles list"; do
     zcat "$root/usr/share/man/man1/skyconsole-cli.1.gz" | groff -man -Tutf8 2>/dev/null |
       grep -q "$subcommand" || fail "skyconsole-cli.1 does not show '$subcommand'"
   done
