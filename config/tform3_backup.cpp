@@ -96,6 +96,12 @@ void ConfigBackup::RecordSnapshot(const TConfigSnapshot& config) {
 }
 
 std::optional<TConfigSnapshot> ConfigBackup::ReadWholeBoard(const QString& outcome) {
+    if (busy_) return std::nullopt;
+    BusyScope busy(busy_);
+    return ReadAndRecord(outcome);
+}
+
+std::optional<TConfigSnapshot> ConfigBackup::ReadAndRecord(const QString& outcome) {
     if (!Connected(outcome)) return std::nullopt;
     auto board = ReadBoard(SavedBlockKeys(), outcome);
     if (board) RecordSnapshot(*board);
@@ -109,7 +115,7 @@ void ConfigBackup::Save() {
     if (!Connected(nothing)) return;
     const QString path = dialogs_.save_path();
     if (path.isEmpty()) return;
-    const auto board = ReadWholeBoard(nothing);
+    const auto board = ReadAndRecord(nothing);
     if (!board) return;
     if (const auto error = WriteConfigFile(path.toStdString(), *board)) {
         dialogs_.show_error(Text(*error));

@@ -30,7 +30,8 @@ public:
     // The snapshot's configuration, or only the given fields of it.
     void RestoreSnapshot(const TConfigSnapshot& snapshot, const std::vector<FieldRef>& only);
     // Every block as the board holds it now; nullopt after telling the user
-    // (`outcome` says what that means). Kept in the history.
+    // (`outcome` says what that means), or at once while busy. Kept in the
+    // history.
     std::optional<TConfigSnapshot> ReadWholeBoard(const QString& outcome);
     bool busy() const { return busy_; }
 
@@ -50,6 +51,8 @@ private:
     // Waits until every block was reported again or the time is up.
     void WaitForReports(const TBlockCollector& collector);
     bool Connected(const QString& outcome);
+    // ReadWholeBoard for a step that is already busy.
+    std::optional<TConfigSnapshot> ReadAndRecord(const QString& outcome);
     // Reads the board, shows what differs from `source` (only the fields in
     // `only`, when given), asks, writes and reads back.
     void RestoreFrom(const TConfigSnapshot& source, const std::vector<FieldRef>& only,

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "boardsim/sim_port.h"
 #include "config/general_tab.h"
@@ -209,6 +211,27 @@ TEST_F(ConfigHistoryWindowTest, TickedFieldsAreRestoredAloneAndReadBack) {
     w.RestoreAllButton->click();
     EXPECT_EQ(messages.last(), "The configuration was restored: every block reads back as saved.");
     EXPECT_EQ(BoardNow(), *SnapshotConfig(*history.Get(before)).config);
+}
+
+// The comparison's read waits for the board; a click meanwhile starts
+// nothing else.
+TEST_F(ConfigHistoryWindowTest, ClicksDuringTheComparisonsReadWait) {
+    OpenAndWait(1);
+    ConfigHistoryWindow& w = Open();
+    w.SelectSnapshot(history.List(kUnknownBoard)[0].stored.id);
+    bool clicked = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        clicked = true;
+        window->SaveConfigButton->click();
+    });
+    w.CompareBoardButton->click();
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(messages, QStringList());
+    EXPECT_EQ(w.ViewLabel->text(),
+              "Snapshot 1 compared with the board now: 0 fields differ. Tick fields to restore "
+              "them.");
 }
 
 // The board reports the mode of its active switch position only: a snapshot
