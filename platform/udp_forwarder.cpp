@@ -103,7 +103,14 @@ void UdpFrameForwarder::DropReplies() {
                               static_cast<qint64>(version_.size()), address_, port_);
         ++versions_repeated_;
     }
-    if (socket_.hasPendingDatagrams()) QTimer::singleShot(0, this, &UdpFrameForwarder::DropReplies);
+    // One later turn at a time, however often readyRead comes meanwhile.
+    if (socket_.hasPendingDatagrams() && !read_queued_) {
+        read_queued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            read_queued_ = false;
+            DropReplies();
+        });
+    }
 }
 
 }  // namespace sky

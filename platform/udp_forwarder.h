@@ -59,6 +59,7 @@ private:
     QHostAddress address_;
     QString host_;        // as typed, for messages
     int lookup_id_ = -1;  // a host name lookup under way
+    bool read_queued_ = false;
     uint16_t port_ = 0;
     bool active_ = false;
     uint64_t frames_sent_ = 0;

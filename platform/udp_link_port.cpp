@@ -143,7 +143,6 @@ void UdpLinkPort::Keep(const uint8_t* data, size_t size) {
 }
 
 void UdpLinkPort::ReadPending() {
-    read_queued_ = false;
     bool kept = false;
     for (int i = 0; i < kDatagramsPerTurn && socket_.hasPendingDatagrams(); ++i) {
         QHostAddress sender;
@@ -172,7 +171,10 @@ void UdpLinkPort::ReadPending() {
     // What is left is read on a later turn, after the window's own events.
     if (socket_.hasPendingDatagrams() && !read_queued_) {
         read_queued_ = true;
-        QTimer::singleShot(0, this, &UdpLinkPort::ReadPending);
+        QTimer::singleShot(0, this, [this] {
+            read_queued_ = false;
+            ReadPending();
+        });
     }
     if (kept) emit RxChar();
 }
