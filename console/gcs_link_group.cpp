@@ -52,6 +52,11 @@ GcsLinkGroup::GcsLinkGroup(GcsLink& link, PortLister list_ports, MessageSink sho
     connect(Button22, &QPushButton::clicked, this, &GcsLinkGroup::Button22Click);
     connect(ForwardButton, &QPushButton::clicked, this, &GcsLinkGroup::ForwardClick);
     connect(&link_, &GcsLink::LinkLost, this, &GcsLinkGroup::OnLinkLost);
+    // A host name to forward to that did not resolve (looked up meanwhile).
+    connect(&link_.forwarder(), &UdpFrameForwarder::Failed, this, [this](const QString& message) {
+        ShowNotForwarding();
+        show_message_(message);
+    });
     // Queued: the advice comes from inside a read, and a message box there
     // would take further reads into its own event loop.
     connect(
@@ -150,13 +155,6 @@ void GcsLinkGroup::ShowDisconnected() {
     ComboBox1->setEnabled(true);
     interrupted_.clear();
     LinkSilence->hide();
-    ForwardButton->setToolTip(QStringLiteral(
-        "Send a copy of every good frame from the board to a UDP address, for a second "
-        "station watching on udp:PORT. Commands from the watching station are not relayed "
-        "to the board."));
-    ForwardStatus->setText(QStringLiteral("Not forwarding"));
-    ForwardNote->setWordWrap(true);
-    ForwardNote->hide();
     emit ConnectionChanged(false);
 
     const int index = ComboBox1->currentIndex();
@@ -202,10 +200,7 @@ void GcsLinkGroup::ForwardClick() {
     UdpFrameForwarder& forwarder = link_.forwarder();
     if (forwarder.active()) {
         forwarder.Stop();
-        ForwardButton->setText(QStringLiteral("Forward to..."));
-        ForwardStatus->setText(QStringLiteral("Not forwarding"));
-        ForwardNote->setWordWrap(true);
-        ForwardNote->hide();
+        ShowNotForwarding();
         return;
     }
     const std::optional<QString> address = prompt_(QString::fromLatin1(kDefaultForward));
@@ -222,6 +217,12 @@ bool GcsLinkGroup::StartForwarding(const QString& address) {
     ForwardStatus->setText(QStringLiteral("Forwarding to %1").arg(link_.forwarder().target()));
     ForwardNote->show();
     return true;
+}
+
+void GcsLinkGroup::ShowNotForwarding() {
+    ForwardButton->setText(QStringLiteral("Forward to..."));
+    ForwardStatus->setText(QStringLiteral("Not forwarding"));
+    ForwardNote->hide();
 }
 
 }  // namespace sky::console

@@ -76,6 +76,7 @@ private:
     void Reselect(int index, const QString& typed);
     void OnLinkLost(const QString& message);
     void ShowNotice(const QString& silence);
+    void ShowNotForwarding();
 
     GcsLink& link_;
     PortLister list_ports_;

@@ -11,7 +11,7 @@ namespace sky {
 UdpFrameForwarder::UdpFrameForwarder(QObject* parent) : QObject(parent) {
     send_ = [this](std::span<const uint8_t> frame) {
         if ((frame[2] & 0x7F) == msg::kFirmwareVersion) version_.assign(frame.begin(), frame.end());
-        if (!active_) return;
+        if (!active_ || lookup_id_ >= 0) return;
         socket_.writeDatagram(reinterpret_cast<const char*>(frame.data()),
                               static_cast<qint64>(frame.size()), address_, port_);
         ++frames_sent_;
@@ -26,23 +26,44 @@ bool UdpFrameForwarder::Start(const QString& address, QString* error) {
     if (!parsed.address) {
         reason = QString::fromStdString(parsed.error);
     } else {
-        address_ = ResolveHost(QString::fromStdString(parsed.address->host), &reason);
+        host_ = QString::fromStdString(parsed.address->host);
         port_ = parsed.address->port;
-    }
-    if (reason.isEmpty() && !address_.isNull()) {
-        const QHostAddress local = address_.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
-                                                         : QHostAddress(QHostAddress::AnyIPv4);
-        if (socket_.bind(local, 0)) {
+        address_ = QHostAddress(host_);
+        if (address_.isNull()) {
+            // A name: looked up without holding the window; OnLookedUp goes on.
             active_ = true;
+            lookup_id_ = QHostInfo::lookupHost(host_, this, &UdpFrameForwarder::OnLookedUp);
             return true;
         }
-        reason = socket_.errorString();
+        if (Bind(&reason)) return true;
     }
     if (error != nullptr) *error = QStringLiteral("Cannot forward to %1: %2").arg(address, reason);
     return false;
 }
 
+bool UdpFrameForwarder::Bind(QString* reason) {
+    const QHostAddress local = address_.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
+                                                     : QHostAddress(QHostAddress::AnyIPv4);
+    if (!socket_.bind(local, 0)) {
+        *reason = socket_.errorString();
+        return false;
+    }
+    active_ = true;
+    return true;
+}
+
+void UdpFrameForwarder::OnLookedUp(const QHostInfo& info) {
+    lookup_id_ = -1;
+    QString reason;
+    address_ = PickHostAddress(info, &reason);
+    if (!address_.isNull() && Bind(&reason)) return;
+    Stop();
+    emit Failed(QStringLiteral("Cannot forward to %1:%2: %3").arg(host_).arg(port_).arg(reason));
+}
+
 void UdpFrameForwarder::Stop() {
+    if (lookup_id_ >= 0) QHostInfo::abortHostLookup(lookup_id_);
+    lookup_id_ = -1;
     active_ = false;
     socket_.close();
 }
@@ -53,7 +74,8 @@ void UdpFrameForwarder::ForgetBoard() {
 }
 
 QString UdpFrameForwarder::target() const {
-    return QStringLiteral("%1:%2").arg(address_.toString()).arg(port_);
+    const QString host = address_.isNull() ? host_ : address_.toString();
+    return QStringLiteral("%1:%2").arg(host).arg(port_);
 }
 
 void UdpFrameForwarder::OfferBytes(std::span<const uint8_t> bytes) {
@@ -81,7 +103,14 @@ void UdpFrameForwarder::DropReplies() {
                               static_cast<qint64>(version_.size()), address_, port_);
         ++versions_repeated_;
     }
-    if (socket_.hasPendingDatagrams()) QTimer::singleShot(0, this, &UdpFrameForwarder::DropReplies);
+    // One later turn at a time, however often readyRead comes meanwhile.
+    if (socket_.hasPendingDatagrams() && !read_queued_) {
+        read_queued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            read_queued_ = false;
+            DropReplies();
+        });
+    }
 }
 
 }  // namespace sky

@@ -7,6 +7,7 @@
 // message seen is sent to it again, from here, so that it shows the board.
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QObject>
 #include <QString>
 #include <QUdpSocket>
@@ -22,11 +23,14 @@ class UdpFrameForwarder : public QObject {
 public:
     explicit UdpFrameForwarder(QObject* parent = nullptr);
 
-    // "HOST:PORT", or a bare PORT on 127.0.0.1; false with the reason.
+    // "HOST:PORT", or a bare PORT on 127.0.0.1; false with the reason. A
+    // host name is looked up without waiting: forwarding is on meanwhile (no
+    // frame goes out yet), and a name that does not resolve stops it and is
+    // reported through Failed.
     bool Start(const QString& address, QString* error);
     void Stop();
     bool active() const { return active_; }
-    // "127.0.0.1:14550"
+    // "127.0.0.1:14550" (the name typed while it is looked up)
     QString target() const;
 
     // Another board may answer now (a new connection): its version is not known.
@@ -40,13 +44,22 @@ public:
     uint64_t replies_dropped() const { return replies_dropped_; }
     uint64_t versions_repeated() const { return versions_repeated_; }
 
+signals:
+    // The host name to forward to did not resolve; forwarding has stopped.
+    void Failed(const QString& message);
+
 private:
     void DropReplies();
+    bool Bind(QString* reason);
+    void OnLookedUp(const QHostInfo& info);
 
     QUdpSocket socket_;
     FrameCopier copier_;
     FrameCopier::FrameOut send_;
     QHostAddress address_;
+    QString host_;        // as typed, for messages
+    int lookup_id_ = -1;  // a host name lookup under way
+    bool read_queued_ = false;
     uint16_t port_ = 0;
     bool active_ = false;
     uint64_t frames_sent_ = 0;

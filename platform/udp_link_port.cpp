@@ -19,14 +19,18 @@ bool SameAddress(const QHostAddress& a, const QHostAddress& b) {
 QHostAddress ResolveHost(const QString& host, QString* error) {
     QHostAddress address(host);
     if (!address.isNull()) return address;
-    const QHostInfo info = QHostInfo::fromName(host);
+    return PickHostAddress(QHostInfo::fromName(host), error);
+}
+
+QHostAddress PickHostAddress(const QHostInfo& info, QString* error) {
     QHostAddress found;
     for (const QHostAddress& candidate : info.addresses()) {
         if (candidate.protocol() == QAbstractSocket::IPv4Protocol) return candidate;
         if (found.isNull()) found = candidate;
     }
     if (found.isNull() && error != nullptr) {
-        *error = QStringLiteral("the host %1 is unknown (%2)").arg(host, info.errorString());
+        *error =
+            QStringLiteral("the host %1 is unknown (%2)").arg(info.hostName(), info.errorString());
     }
     return found;
 }
@@ -49,17 +53,14 @@ bool UdpLinkPort::Open(QString* error) {
         bound = socket_.bind(local, name_.port);
         if (!bound) reason = socket_.errorString();
     } else {
-        const QHostAddress target = ResolveHost(QString::fromStdString(name_.host), &reason);
-        if (!target.isNull()) {
-            peer_address_ = target;
-            peer_port_ = name_.port;
-            has_peer_ = true;
-            // Loopback talks from loopback; another host needs a routed address.
-            const QHostAddress local = target.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
-                                                           : QHostAddress(QHostAddress::AnyIPv4);
-            bound = socket_.bind(local, 0);
-            if (!bound) reason = socket_.errorString();
+        const QHostAddress target(QString::fromStdString(name_.host));
+        if (target.isNull()) {
+            // A name: looked up without holding the window; OnLookedUp goes on.
+            lookup_id_ = QHostInfo::lookupHost(QString::fromStdString(name_.host), this,
+                                               &UdpLinkPort::OnLookedUp);
+            return true;
         }
+        bound = SendTo(target, &reason);
     }
     if (!bound) {
         if (error != nullptr) *error = QStringLiteral("Cannot open %1: %2").arg(Name(), reason);
@@ -69,7 +70,30 @@ bool UdpLinkPort::Open(QString* error) {
     return true;
 }
 
+bool UdpLinkPort::SendTo(const QHostAddress& target, QString* reason) {
+    peer_address_ = target;
+    peer_port_ = name_.port;
+    has_peer_ = true;
+    // Loopback talks from loopback; another host needs a routed address.
+    const QHostAddress local = target.isLoopback() ? QHostAddress(QHostAddress::LocalHost)
+                                                   : QHostAddress(QHostAddress::AnyIPv4);
+    if (socket_.bind(local, 0)) return true;
+    *reason = socket_.errorString();
+    return false;
+}
+
+void UdpLinkPort::OnLookedUp(const QHostInfo& info) {
+    lookup_id_ = -1;
+    QString reason;
+    const QHostAddress target = PickHostAddress(info, &reason);
+    if (!target.isNull() && SendTo(target, &reason)) return;
+    Close();
+    emit Failed(QStringLiteral("Cannot open %1: %2").arg(Name(), reason));
+}
+
 void UdpLinkPort::Close() {
+    if (lookup_id_ >= 0) QHostInfo::abortHostLookup(lookup_id_);
+    lookup_id_ = -1;
     socket_.close();
     has_peer_ = false;
     peer_port_ = 0;
@@ -119,7 +143,6 @@ void UdpLinkPort::Keep(const uint8_t* data, size_t size) {
 }
 
 void UdpLinkPort::ReadPending() {
-    read_queued_ = false;
     bool kept = false;
     for (int i = 0; i < kDatagramsPerTurn && socket_.hasPendingDatagrams(); ++i) {
         QHostAddress sender;
@@ -148,7 +171,10 @@ void UdpLinkPort::ReadPending() {
     // What is left is read on a later turn, after the window's own events.
     if (socket_.hasPendingDatagrams() && !read_queued_) {
         read_queued_ = true;
-        QTimer::singleShot(0, this, &UdpLinkPort::ReadPending);
+        QTimer::singleShot(0, this, [this] {
+            read_queued_ = false;
+            ReadPending();
+        });
     }
     if (kept) emit RxChar();
 }

@@ -10,6 +10,7 @@
 // station's usual receive path.
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QUdpSocket>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     ~UdpLinkPort() override;
 
     QString Name() const;
+    // A numeric address opens at once; a host name is looked up without
+    // waiting, and a name that does not resolve is reported through Failed.
+    // Until the lookup ends the port is not open and writes go nowhere.
     bool Open(QString* error) override;
     void Close() override;
     void Purge() override;
@@ -49,6 +53,8 @@ private:
     void ReadPending();
     bool FromPeer(const QHostAddress& address, uint16_t port) const;
     void Keep(const uint8_t* data, size_t size);
+    bool SendTo(const QHostAddress& target, QString* reason);
+    void OnLookedUp(const QHostInfo& info);
 
     NetPortName name_;
     QUdpSocket socket_;
@@ -56,6 +62,7 @@ private:
     QHostAddress peer_address_;
     uint16_t peer_port_ = 0;
     uint64_t ignored_ = 0;
+    int lookup_id_ = -1;  // a host name lookup under way
     bool read_queued_ = false;
     std::vector<uint8_t> datagram_;
     std::vector<uint8_t> waiting_;
@@ -63,7 +70,10 @@ private:
 };
 
 // The address of a host name or numeric address, IPv4 first; null when the
-// name does not resolve (the lookup may wait on the system's resolver).
+// name does not resolve. The lookup waits on the system's resolver: for the
+// command line only, never on the window thread.
 QHostAddress ResolveHost(const QString& host, QString* error);
+// The address a finished lookup found, IPv4 first; null (and why) when none.
+QHostAddress PickHostAddress(const QHostInfo& info, QString* error);
 
 }  // namespace sky

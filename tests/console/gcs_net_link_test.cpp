@@ -237,5 +237,33 @@ TEST_F(GcsNetLinkTest, WatcherStartedLateIsToldTheVersionWhenItAsks) {
     EXPECT_TRUE(pty.BoardRead().empty());
 }
 
+TEST_F(GcsNetLinkTest, ForwardingStateStaysTrueThroughLookupsAndDisconnects) {
+    // A host name is looked up while the window goes on; one that does not
+    // resolve (a label over 63 letters) is reported and forwarding stops.
+    const QString nowhere = QString(64, QChar('a')) + ".invalid:14550";
+    ASSERT_TRUE(group.StartForwarding(nowhere));
+    EXPECT_EQ(group.ForwardButton->text(), "Stop forwarding");
+    ASSERT_TRUE(test::ProcessUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_TRUE(messages[0].startsWith("Cannot forward to aaaa")) << messages[0].toStdString();
+    EXPECT_FALSE(gcs.forwarder().active());
+    EXPECT_EQ(group.ForwardButton->text(), "Forward to...");
+    EXPECT_EQ(group.ForwardStatus->text(), "Not forwarding");
+    EXPECT_FALSE(group.ForwardNote->isVisibleTo(&group));
+
+    // Forwarding does not end with the connection, and the group says so.
+    QUdpSocket watcher;
+    ASSERT_TRUE(watcher.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const QString target = QString("127.0.0.1:%1").arg(watcher.localPort());
+    ASSERT_TRUE(group.StartForwarding(target));
+    ConnectTo("ttyS0");  // the pty
+    ASSERT_TRUE(gcs.connected()) << messages.join("; ").toStdString();
+    group.Button1Click();  // Disconnect
+    ASSERT_FALSE(gcs.connected());
+    EXPECT_TRUE(gcs.forwarder().active());
+    EXPECT_EQ(group.ForwardStatus->text(), "Forwarding to " + target);
+    EXPECT_EQ(group.ForwardButton->text(), "Stop forwarding");
+    EXPECT_TRUE(group.ForwardNote->isVisibleTo(&group));
+}
+
 }  // namespace
 }  // namespace sky::console

@@ -236,6 +236,38 @@ TEST(UdpLinkPort, TheBoardIsTheSenderOfTheLastGoodFrame) {
     EXPECT_FALSE(stranger.hasPendingDatagrams());
 }
 
+// A label longer than 63 letters: a name no resolver can find, refused
+// without asking any server.
+const QString kUnresolvable = QString(64, QChar('a')) + ".invalid";
+
+TEST(UdpLinkPort, HostNameIsLookedUpWithoutHoldingTheCaller) {
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    QUdpSocket board;
+    ASSERT_TRUE(board.bind(loopback, 0));
+    MiniStation station(MakeNetLinkPort(QString("udpout:localhost:%1").arg(board.localPort())));
+    ASSERT_TRUE(station.Open());
+    // Open returned before the name was looked up.
+    EXPECT_FALSE(station.port->IsOpen());
+    ASSERT_TRUE(ProcessUntil([&] { return station.port->IsOpen(); }));
+    station.Send(0x81);
+    ASSERT_TRUE(ProcessUntil([&] { return board.hasPendingDatagrams(); }));
+    const QNetworkDatagram asked = board.receiveDatagram();
+    EXPECT_EQ(asked.data(), Bytes(EncodeFrame(0x81, {})));
+    board.writeDatagram(Bytes(EncodeFrame(30, {9})), loopback,
+                        static_cast<quint16>(asked.senderPort()));
+    ASSERT_TRUE(ProcessUntil([&] { return station.frames.size() == 1; }));
+
+    // A name that does not resolve is reported once the lookup ends.
+    std::unique_ptr<LinkPort> nowhere = MakeNetLinkPort("udpout:" + kUnresolvable + ":14550");
+    QSignalSpy failed(nowhere.get(), &LinkPort::Failed);
+    QString error;
+    ASSERT_TRUE(nowhere->Open(&error)) << error.toStdString();
+    ASSERT_TRUE(ProcessUntil([&] { return failed.count() == 1; }));
+    EXPECT_TRUE(failed.at(0).at(0).toString().startsWith("Cannot open udpout:" + kUnresolvable))
+        << failed.at(0).at(0).toString().toStdString();
+    EXPECT_FALSE(nowhere->IsOpen());
+}
+
 TEST(UdpLinkPort, FloodOfNoiseIsDroppedAndTheBoardStillGetsThrough) {
     MiniStation station(MakeNetLinkPort("udp:0"));  // refused: port 0 is no port
     QString error;
@@ -324,6 +356,30 @@ TEST(UdpFrameForwarder, WatcherSeesTheSameFramesAndItsCommandsGoNowhere) {
     }));
     EXPECT_GT(forwarder.versions_repeated(), repeated);
     EXPECT_EQ(station.link.stats.packets_sent, sent_before);
+}
+
+TEST(UdpFrameForwarder, HostNameIsLookedUpWithoutHoldingTheCaller) {
+    QUdpSocket watcher;
+    ASSERT_TRUE(watcher.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    UdpFrameForwarder forwarder;
+    QString error;
+    ASSERT_TRUE(forwarder.Start(QString("localhost:%1").arg(watcher.localPort()), &error))
+        << error.toStdString();
+    EXPECT_TRUE(forwarder.active());
+    EXPECT_EQ(forwarder.target(), QString("localhost:%1").arg(watcher.localPort()));
+    const QString resolved = QString("127.0.0.1:%1").arg(watcher.localPort());
+    ASSERT_TRUE(ProcessUntil([&] { return forwarder.target() == resolved; }));
+    const Frame frame = EncodeFrame(32, std::vector<uint8_t>(12, 3));
+    forwarder.OfferBytes(frame);
+    ASSERT_TRUE(ProcessUntil([&] { return watcher.hasPendingDatagrams(); }));
+    EXPECT_EQ(watcher.receiveDatagram().data(), Bytes(frame));
+
+    QSignalSpy failed(&forwarder, &UdpFrameForwarder::Failed);
+    ASSERT_TRUE(forwarder.Start(kUnresolvable + ":14550", &error)) << error.toStdString();
+    ASSERT_TRUE(ProcessUntil([&] { return failed.count() == 1; }));
+    EXPECT_TRUE(failed.at(0).at(0).toString().startsWith("Cannot forward to " + kUnresolvable))
+        << failed.at(0).at(0).toString().toStdString();
+    EXPECT_FALSE(forwarder.active());
 }
 
 }  // namespace

@@ -150,6 +150,9 @@ TEST(SkyconsoleCliNet, ForwardSendsEveryGoodFrameAsADatagram) {
 }
 
 TEST(SkyconsoleCliNet, BadNetworkNamesAndAddressesAreRefused) {
+    // A label over 63 letters: no resolver finds it, none is asked.
+    const std::string unresolvable = std::string(64, 'a') + ".invalid";
+    const std::string cannot_forward = "skyconsole-cli: Cannot forward to " + unresolvable;
     const struct {
         std::vector<std::string> args;
         const char* err;  // the start of standard error
@@ -162,6 +165,8 @@ TEST(SkyconsoleCliNet, BadNetworkNamesAndAddressesAreRefused) {
          "skyconsole-cli: --forward: \"host:\" is not an address"},
         {{"mission", "read", "o", "--port", "p", "--forward"},
          "skyconsole-cli: --forward needs HOST:PORT"},
+        {{"mission", "read", "o", "--port", "p", "--forward", unresolvable + ":14550"},
+         cannot_forward.c_str()},
     };
     for (const auto& c : cases) {
         const Result r = RunCli(c.args);
