@@ -280,6 +280,18 @@ const TElevationTile* TElevationFolder::Load(TTileKey key) {
             errors_.push_back(*error);
             return nullptr;
         }
+        if (file.ends_with(".zip")) {
+            // Let the oldest go: it is inflated again if the path comes back.
+            if (inflated_.size() >= kMaxInflatedTiles) {
+                if (inflated_.front() == last_key_) {
+                    last_key_ = kNoTile;
+                    last_tile_ = nullptr;
+                }
+                tiles_.erase(inflated_.front());
+                inflated_.pop_front();
+            }
+            inflated_.push_back(key);
+        }
         return (tiles_[key] = std::move(std::get<0>(opened))).get();
     }
     return nullptr;

@@ -8,8 +8,10 @@
 // Plain .hgt files are mapped, never read whole; a zipped tile is inflated
 // into memory once, refused unless it holds exactly one tile's bytes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@ namespace terrain {
 constexpr int16_t kNoData = -32768;
 constexpr size_t kSmallSide = 1201;  // 3 arc-seconds
 constexpr size_t kLargeSide = 3601;  // 1 arc-second
+constexpr size_t kMaxInflatedTiles = 8;  // zipped tiles kept in memory at once
 }  // namespace terrain
 
 // The south-west corner of a tile, whole degrees.
@@ -85,6 +88,12 @@ public:
     std::optional<double> HeightAt(TLatLon at);
     // One text per tile file that was refused, naming it and why.
     const std::vector<std::string>& errors() const { return errors_; }
+    // Tiles held open now, mapped or inflated; of the zipped ones, inflated
+    // in memory, only the last few are kept.
+    size_t open_tiles() const {
+        return static_cast<size_t>(std::count_if(
+            tiles_.begin(), tiles_.end(), [](const auto& t) { return t.second != nullptr; }));
+    }
 
 private:
     const TElevationTile* Tile(TTileKey key);
@@ -93,8 +102,12 @@ private:
     std::string folder_;
     std::map<TTileKey, std::unique_ptr<TElevationTile>> tiles_;  // null: none usable
     std::vector<std::string> errors_;
+    // Zipped tiles in the order they were inflated: a path across many of
+    // them would otherwise keep 25 MB for each.
+    std::deque<TTileKey> inflated_;
     // The tile asked for last: a path stays on one tile for many samples.
-    TTileKey last_key_{1000, 1000};
+    static constexpr TTileKey kNoTile{1000, 1000};
+    TTileKey last_key_ = kNoTile;
     const TElevationTile* last_tile_ = nullptr;
 };
 
