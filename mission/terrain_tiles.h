@@ -28,7 +28,8 @@ namespace terrain {
 constexpr int16_t kNoData = -32768;
 constexpr size_t kSmallSide = 1201;  // 3 arc-seconds
 constexpr size_t kLargeSide = 3601;  // 1 arc-second
-constexpr size_t kMaxInflatedTiles = 8;  // zipped tiles kept in memory at once
+// Zipped tiles are kept inflated up to this many bytes (ten large tiles).
+constexpr size_t kMaxInflatedBytes = size_t{256} << 20;
 }  // namespace terrain
 
 // The south-west corner of a tile, whole degrees.
@@ -76,7 +77,8 @@ TTileOpen OpenTileFile(const std::string& path);
 // remembered as missing; damaged ones as errors naming the file.
 class TElevationFolder {
 public:
-    explicit TElevationFolder(std::string folder);
+    explicit TElevationFolder(std::string folder,
+                              size_t max_inflated_bytes = terrain::kMaxInflatedBytes);
     TElevationFolder(const TElevationFolder&) = delete;
     TElevationFolder& operator=(const TElevationFolder&) = delete;
     ~TElevationFolder();
@@ -89,7 +91,7 @@ public:
     // One text per tile file that was refused, naming it and why.
     const std::vector<std::string>& errors() const { return errors_; }
     // Tiles held open now, mapped or inflated; of the zipped ones, inflated
-    // in memory, only the last few are kept.
+    // in memory, the oldest are let go beyond max_inflated_bytes.
     size_t open_tiles() const {
         return static_cast<size_t>(std::count_if(
             tiles_.begin(), tiles_.end(), [](const auto& t) { return t.second != nullptr; }));
@@ -105,6 +107,8 @@ private:
     // Zipped tiles in the order they were inflated: a path across many of
     // them would otherwise keep 25 MB for each.
     std::deque<TTileKey> inflated_;
+    size_t inflated_bytes_ = 0;
+    size_t max_inflated_bytes_;
     // The tile asked for last: a path stays on one tile for many samples.
     static constexpr TTileKey kNoTile{1000, 1000};
     TTileKey last_key_ = kNoTile;
