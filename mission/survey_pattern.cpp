@@ -298,8 +298,10 @@ std::variant<TSurveyPattern, std::string> MakeSurvey(std::span<const TLatLon> co
     for (size_t k = 0; k < line_count; ++k) {
         const double v = first_v + static_cast<double>(k) * s;
         // A millimetre short of the half spacing, so that an edge lying
-        // exactly between two lines does not join the pieces of both.
-        Line line{v, BandExtent(uv, v - s / 2 + kBandTrimM, v + s / 2 - kBandTrimM, kJoinGapM), {}};
+        // exactly between two lines does not join the pieces of both. A lone
+        // line has no neighbour, and a sliver may be thinner than the trim.
+        const double trim = line_count > 1 ? kBandTrimM : 0;
+        Line line{v, BandExtent(uv, v - s / 2 + trim, v + s / 2 - trim, kJoinGapM), {}};
         // Every band meets the area; this only guards against rounding.
         if (line.pieces.empty()) continue;
         // Each piece runs on by the margin past where the line leaves the

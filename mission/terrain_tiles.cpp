@@ -262,7 +262,8 @@ TTileOpen OpenTileFile(const std::string& path) {
     return OpenTileDescriptor(fd, path, zipped);
 }
 
-TElevationFolder::TElevationFolder(std::string folder) : folder_(std::move(folder)) {
+TElevationFolder::TElevationFolder(std::string folder, size_t max_inflated_bytes)
+    : folder_(std::move(folder)), max_inflated_bytes_(max_inflated_bytes) {
     if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
 }
 
@@ -280,7 +281,23 @@ const TElevationTile* TElevationFolder::Load(TTileKey key) {
             errors_.push_back(*error);
             return nullptr;
         }
-        return (tiles_[key] = std::move(std::get<0>(opened))).get();
+        auto& tile = std::get<0>(opened);
+        if (file.ends_with(".zip")) {
+            // Let the oldest go: they are inflated again if the path comes back.
+            const size_t bytes = TileBytes(tile->side());
+            while (!inflated_.empty() && inflated_bytes_ + bytes > max_inflated_bytes_) {
+                if (inflated_.front() == last_key_) {
+                    last_key_ = kNoTile;
+                    last_tile_ = nullptr;
+                }
+                inflated_bytes_ -= TileBytes(tiles_[inflated_.front()]->side());
+                tiles_.erase(inflated_.front());
+                inflated_.pop_front();
+            }
+            inflated_.push_back(key);
+            inflated_bytes_ += bytes;
+        }
+        return (tiles_[key] = std::move(tile)).get();
     }
     return nullptr;
 }

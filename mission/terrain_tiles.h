@@ -8,8 +8,10 @@
 // Plain .hgt files are mapped, never read whole; a zipped tile is inflated
 // into memory once, refused unless it holds exactly one tile's bytes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +28,8 @@ namespace terrain {
 constexpr int16_t kNoData = -32768;
 constexpr size_t kSmallSide = 1201;  // 3 arc-seconds
 constexpr size_t kLargeSide = 3601;  // 1 arc-second
+// Zipped tiles are kept inflated up to this many bytes (ten large tiles).
+constexpr size_t kMaxInflatedBytes = size_t{256} << 20;
 }  // namespace terrain
 
 // The south-west corner of a tile, whole degrees.
@@ -73,7 +77,8 @@ TTileOpen OpenTileFile(const std::string& path);
 // remembered as missing; damaged ones as errors naming the file.
 class TElevationFolder {
 public:
-    explicit TElevationFolder(std::string folder);
+    explicit TElevationFolder(std::string folder,
+                              size_t max_inflated_bytes = terrain::kMaxInflatedBytes);
     TElevationFolder(const TElevationFolder&) = delete;
     TElevationFolder& operator=(const TElevationFolder&) = delete;
     ~TElevationFolder();
@@ -85,6 +90,12 @@ public:
     std::optional<double> HeightAt(TLatLon at);
     // One text per tile file that was refused, naming it and why.
     const std::vector<std::string>& errors() const { return errors_; }
+    // Tiles held open now, mapped or inflated; of the zipped ones, inflated
+    // in memory, the oldest are let go beyond max_inflated_bytes.
+    size_t open_tiles() const {
+        return static_cast<size_t>(std::count_if(
+            tiles_.begin(), tiles_.end(), [](const auto& t) { return t.second != nullptr; }));
+    }
 
 private:
     const TElevationTile* Tile(TTileKey key);
@@ -93,8 +104,14 @@ private:
     std::string folder_;
     std::map<TTileKey, std::unique_ptr<TElevationTile>> tiles_;  // null: none usable
     std::vector<std::string> errors_;
+    // Zipped tiles in the order they were inflated: a path across many of
+    // them would otherwise keep 25 MB for each.
+    std::deque<TTileKey> inflated_;
+    size_t inflated_bytes_ = 0;
+    size_t max_inflated_bytes_;
     // The tile asked for last: a path stays on one tile for many samples.
-    TTileKey last_key_{1000, 1000};
+    static constexpr TTileKey kNoTile{1000, 1000};
+    TTileKey last_key_ = kNoTile;
     const TElevationTile* last_tile_ = nullptr;
 };
 

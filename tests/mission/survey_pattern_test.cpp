@@ -276,6 +276,21 @@ TEST(SurveyPattern, RandomStarShapedAreasAreCovered) {
     }
 }
 
+// An area thinner than a millimetre is one line over its whole length: the
+// corners at both ends are covered.
+TEST(SurveyPattern, SliverAreaIsOneLineOverItsWholeLength) {
+    const std::vector<Xy> sliver = {{0, 0}, {1100, 0}, {550, 0.002}};
+    const TSurveyOptions options{.spacing_m = 30, .angle_deg = 90, .margin_m = 10};
+    const TSurveyPattern pattern = Make(Corners(kZurich, sliver), options);
+    EXPECT_EQ(pattern.line_count, 1u);
+    const std::vector<Xy> path = FlownPoints(kZurich, pattern, 50);
+    ASSERT_EQ(path.size(), 2u);
+    for (const Xy& corner : sliver) {
+        EXPECT_LE(SegmentDistance(corner, path[0], path[1]), options.spacing_m / 2)
+            << corner.x << "," << corner.y;
+    }
+}
+
 // Lines parallel to the edges of a rectangle never leave it but by the margin.
 TEST(SurveyPattern, AlignedRectangleLeavesOnlyByTheMargin) {
     for (double angle : {0.0, 90.0, 180.0}) {

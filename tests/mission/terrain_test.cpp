@@ -125,6 +125,27 @@ TEST_F(Terrain, ZippedTilesDeflatedOrStoredGiveTheSameHeights) {
     }
 }
 
+// A path across many zipped tiles keeps only the last few inflated; one it
+// comes back to is inflated again.
+TEST_F(Terrain, OnlyTheLastFewZippedTilesStayInflated) {
+    constexpr size_t kKept = 8;
+    constexpr int kTiles = static_cast<int>(kKept) + 4;
+    for (int lon = 0; lon < kTiles; ++lon) {
+        const auto tile =
+            test::ElevationTileBytes(kSmallSide, [lon](size_t, size_t) { return int16_t(lon); });
+        const std::string name = TileName({40, lon}) + ".hgt";
+        Write(name + ".zip", test::ZipOf(name, tile, false));
+    }
+    TElevationFolder folder(dir_.path().string(), kKept * 2 * kSmallSide * kSmallSide);
+    for (int round = 0; round < 2; ++round) {
+        for (int lon = 0; lon < kTiles; ++lon) {
+            ASSERT_EQ(folder.HeightAt({40.5, lon + 0.5}), lon);
+            EXPECT_LE(folder.open_tiles(), kKept);
+        }
+    }
+    EXPECT_TRUE(folder.errors().empty());
+}
+
 TEST_F(Terrain, DamagedOrTruncatedFilesAreRefusedWithTheirName) {
     const auto tile = PlaneTile(kSmallSide, 73);
     auto zip = test::ZipOf("N55E073.hgt", tile);
