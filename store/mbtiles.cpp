@@ -24,6 +24,11 @@ constexpr double kMaxLatitude = 85.05112878;
 constexpr int kTilesPerTransaction = 1000;
 constexpr size_t kMaxNameLength = 60;
 constexpr size_t kMaxAttributionLength = 200;
+// A 256 x 256 tile, even an uncompressed 16-bit PNG, stays well below this;
+// a bigger cell is refused before its bytes are read.
+constexpr int64_t kMaxTileBytes = int64_t{1} << 20;
+// Metadata values read: the few used, each cut to this length in SQL.
+constexpr int kMaxMetadataValue = 1000;
 
 struct Database {
     sqlite3* db = nullptr;
@@ -145,15 +150,24 @@ std::variant<MbtilesImport, std::string> ImportMbtiles(SettingsStore& store,
     }
     std::map<std::string, std::string> meta;
     {
-        StatementPtr st = PrepareStatement(in.db, "SELECT name, value FROM metadata");
+        // Only the names used, and never a whole value of any length.
+        StatementPtr st = PrepareStatement(
+            in.db,
+            "SELECT name, substr(CAST(value AS BLOB), 1, ?1) FROM metadata WHERE name IN "
+            "('name', 'format', 'attribution')");
         if (!st) {
             return path + " is not an MBTiles file (" + sqlite3_errmsg(in.db) + ").";
         }
+        sqlite3_bind_int(st.get(), 1, kMaxMetadataValue);
         while (sqlite3_step(st.get()) == SQLITE_ROW) meta[Text(st.get(), 0)] = Text(st.get(), 1);
     }
-    StatementPtr tiles =
-        PrepareStatement(in.db, "SELECT zoom_level, tile_column, tile_row, tile_data FROM tiles");
+    // A cell too big for a tile is not read at all (NULL, then skipped).
+    StatementPtr tiles = PrepareStatement(
+        in.db,
+        "SELECT zoom_level, tile_column, tile_row, CASE WHEN typeof(tile_data) = 'blob' AND "
+        "length(tile_data) <= ?1 THEN tile_data END FROM tiles");
     if (!tiles) return path + " is not an MBTiles file (" + sqlite3_errmsg(in.db) + ").";
+    sqlite3_bind_int64(tiles.get(), 1, kMaxTileBytes);
     int64_t total = 0;
     if (StatementPtr count = PrepareStatement(in.db, "SELECT COUNT(*) FROM tiles");
         count && sqlite3_step(count.get()) == SQLITE_ROW) {
