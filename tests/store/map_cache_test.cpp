@@ -242,6 +242,28 @@ TEST_F(MapCacheTest, ImportFlipsTmsRowsAndKeepsTheTilesAsAnArea) {
     EXPECT_EQ(sources.List().size(), 1u);
 }
 
+TEST_F(MapCacheTest, ATrimDuringAnImportLeavesTheImportedTiles) {
+    const std::string file = folder.File("big.mbtiles");
+    std::vector<std::pair<TileAddress, std::vector<uint8_t>>> tiles;
+    for (int i = 0; i < 1500; ++i) {
+        const TileAddress t{i % 50, i / 50, 11};
+        tiles.emplace_back(t, NamedTile(t));
+    }
+    WriteMbtiles(file, {{"name", "Big field"}, {"format", "png"}}, tiles);
+    // The window's timer runs the trimmer while the import shows its progress.
+    int64_t removed = 0;
+    auto imported = ImportMbtiles(store, file, [&](int64_t, int64_t) {
+        removed += TrimCache(store, 0, stop).removed_places;
+        return true;
+    });
+    ASSERT_TRUE(std::holds_alternative<MbtilesImport>(imported)) << std::get<std::string>(imported);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(std::get<MbtilesImport>(imported).stored, 1500);
+    EXPECT_EQ(Places().size(), 1500u);
+    ASSERT_EQ(OfflineAreas(store).List().size(), 1u);
+    EXPECT_EQ(OfflineAreas(store).List()[0].places, 1500);
+}
+
 TEST_F(MapCacheTest, ImportOfAHostileFileReadsOnlyBoundedCells) {
     const std::string file = folder.File("hostile.mbtiles");
     const std::string long_name = "Field " + std::string(3000000, 'n');
