@@ -226,9 +226,8 @@ void TMapSourcesMenu::ImportClick() {
     auto imported = ImportMbtiles(store_, file.toStdString(), [&](int64_t done, int64_t total) {
         progress.setValue(total > 0 ? static_cast<int>(done * 100 / total) : 0);
         // Until the dialog shows, clicks wait: they would reach the window.
-        QCoreApplication::processEvents(progress.isVisible()
-                                            ? QEventLoop::AllEvents
-                                            : QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                             : QEventLoop::ExcludeUserInputEvents);
         return !progress.wasCanceled();
     });
     progress.reset();
