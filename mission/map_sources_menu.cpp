@@ -219,10 +219,15 @@ void TMapSourcesMenu::ImportClick() {
     if (file.isEmpty()) return;
     QProgressDialog progress("Importing map tiles...", "Stop", 0, 100, window_);
     progress.setWindowTitle("Import MBTiles");
+    // The import lets events run between its batches: no other menu item
+    // (another import, removing this source, closing) may run meanwhile.
+    progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
     auto imported = ImportMbtiles(store_, file.toStdString(), [&](int64_t done, int64_t total) {
         progress.setValue(total > 0 ? static_cast<int>(done * 100 / total) : 0);
-        QCoreApplication::processEvents();
+        // Until the dialog shows, clicks wait: they would reach the window.
+        QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
+                                                             : QEventLoop::ExcludeUserInputEvents);
         return !progress.wasCanceled();
     });
     progress.reset();

@@ -74,8 +74,12 @@ Sweep SweepCache(sqlite3* db, const std::atomic<bool>& stop) {
     return sweep;
 }
 
-bool DeletePlace(sqlite3* db, const Place& p) {
+enum class Deleted { kYes, kKept, kFailed };
+
+Deleted DeletePlace(sqlite3* db, const Place& p) {
+    // The sweep may be old: an offline area added since keeps its places.
     const char* deletes[] = {
+        "SELECT 1 FROM offline_area_tiles WHERE source = ?1 AND z = ?2 AND x = ?3 AND y = ?4",
         p.source == kBuiltInSource
             ? "DELETE FROM gmap_sat WHERE ?1 = 0 AND z = ?2 AND x = ?3 AND y = ?4"
             : "DELETE FROM source_tiles WHERE source = ?1 AND z = ?2 AND x = ?3 AND y = ?4",
@@ -87,14 +91,16 @@ bool DeletePlace(sqlite3* db, const Place& p) {
     for (const char* sql : deletes) {
         if (sql == nullptr) continue;
         StatementPtr st = PrepareStatement(db, sql);
-        if (!st) return false;
+        if (!st) return Deleted::kFailed;
         sqlite3_bind_int64(st.get(), 1, p.source);
         sqlite3_bind_int(st.get(), 2, p.tile.z);
         sqlite3_bind_int(st.get(), 3, p.tile.x);
         sqlite3_bind_int(st.get(), 4, p.tile.y);
-        if (sqlite3_step(st.get()) != SQLITE_DONE) return false;
+        const int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_ROW) return Deleted::kKept;
+        if (rc != SQLITE_DONE) return Deleted::kFailed;
     }
-    return true;
+    return Deleted::kYes;
 }
 
 }  // namespace
@@ -127,10 +133,12 @@ TrimResult TrimCache(SettingsStore& store, int64_t limit_bytes, const std::atomi
         int64_t bytes = 0, places = 0;
         bool ok = true;
         for (; next < end && result.total_bytes - bytes > limit_bytes; ++next) {
-            if (!DeletePlace(db, sweep.candidates[next])) {
+            const Deleted deleted = DeletePlace(db, sweep.candidates[next]);
+            if (deleted == Deleted::kFailed) {
                 ok = false;
                 break;
             }
+            if (deleted == Deleted::kKept) continue;
             bytes += sweep.candidates[next].bytes;
             ++places;
         }

@@ -24,6 +24,11 @@ constexpr double kMaxLatitude = 85.05112878;
 constexpr int kTilesPerTransaction = 1000;
 constexpr size_t kMaxNameLength = 60;
 constexpr size_t kMaxAttributionLength = 200;
+// A 256 x 256 tile, even an uncompressed 16-bit PNG, stays well below this;
+// a bigger cell is refused before its bytes are read.
+constexpr int64_t kMaxTileBytes = int64_t{1} << 20;
+// Metadata values read: the few used, each cut to this length in SQL.
+constexpr int kMaxMetadataValue = 1000;
 
 struct Database {
     sqlite3* db = nullptr;
@@ -145,15 +150,24 @@ std::variant<MbtilesImport, std::string> ImportMbtiles(SettingsStore& store,
     }
     std::map<std::string, std::string> meta;
     {
-        StatementPtr st = PrepareStatement(in.db, "SELECT name, value FROM metadata");
+        // Only the names used, and never a whole value of any length.
+        StatementPtr st = PrepareStatement(
+            in.db,
+            "SELECT name, substr(CAST(value AS BLOB), 1, ?1) FROM metadata WHERE name IN "
+            "('name', 'format', 'attribution')");
         if (!st) {
             return path + " is not an MBTiles file (" + sqlite3_errmsg(in.db) + ").";
         }
+        sqlite3_bind_int(st.get(), 1, kMaxMetadataValue);
         while (sqlite3_step(st.get()) == SQLITE_ROW) meta[Text(st.get(), 0)] = Text(st.get(), 1);
     }
-    StatementPtr tiles =
-        PrepareStatement(in.db, "SELECT zoom_level, tile_column, tile_row, tile_data FROM tiles");
+    // A cell too big for a tile is not read at all (NULL, then skipped).
+    StatementPtr tiles = PrepareStatement(
+        in.db,
+        "SELECT zoom_level, tile_column, tile_row, CASE WHEN typeof(tile_data) = 'blob' AND "
+        "length(tile_data) <= ?1 THEN tile_data END FROM tiles");
     if (!tiles) return path + " is not an MBTiles file (" + sqlite3_errmsg(in.db) + ").";
+    sqlite3_bind_int64(tiles.get(), 1, kMaxTileBytes);
     int64_t total = 0;
     if (StatementPtr count = PrepareStatement(in.db, "SELECT COUNT(*) FROM tiles");
         count && sqlite3_step(count.get()) == SQLITE_ROW) {
@@ -196,7 +210,19 @@ std::variant<MbtilesImport, std::string> ImportMbtiles(SettingsStore& store,
         db,
         "INSERT OR REPLACE INTO source_tiles(source, x, y, z, data) VALUES(?1, ?2, ?3, ?4, ?5)");
     if (!insert) return std::string("The settings file cannot be written: ") + sqlite3_errmsg(db);
-    std::vector<TileAddress> places;
+    // Kept like a downloaded offline area, so the cache limit leaves the tiles
+    // alone; each place is kept before its tile is stored, since the trimmer
+    // on its thread may sweep while the import goes on.
+    OfflineAreas areas(store);
+    const int64_t area =
+        areas.Add(result.source, "Imported from " + fs::path(path).filename().string(), {});
+    StatementPtr keep = PrepareStatement(db,
+                                         "INSERT OR IGNORE INTO offline_area_tiles(source, z, x, "
+                                         "y, area) VALUES(?1, ?2, ?3, ?4, ?5)");
+    if (area < 0 || !keep) {
+        return std::string("The settings file cannot be written: ") + sqlite3_errmsg(db);
+    }
+    std::optional<TileAddress> first;
     int64_t done = 0;
     bool stopped = false;
     bool began = false;
@@ -217,18 +243,25 @@ std::variant<MbtilesImport, std::string> ImportMbtiles(SettingsStore& store,
         } else {
             const TileAddress t{static_cast<int32_t>(x), FlipRow(row, static_cast<int>(z)),
                                 static_cast<int32_t>(z)};
+            sqlite3_bind_int64(keep.get(), 1, result.source);
+            sqlite3_bind_int(keep.get(), 2, t.z);
+            sqlite3_bind_int(keep.get(), 3, t.x);
+            sqlite3_bind_int(keep.get(), 4, t.y);
+            sqlite3_bind_int64(keep.get(), 5, area);
+            bool ok = sqlite3_step(keep.get()) == SQLITE_DONE;
+            sqlite3_reset(keep.get());
             sqlite3_bind_int64(insert.get(), 1, result.source);
             sqlite3_bind_int(insert.get(), 2, t.x);
             sqlite3_bind_int(insert.get(), 3, t.y);
             sqlite3_bind_int(insert.get(), 4, t.z);
             sqlite3_bind_blob64(insert.get(), 5, bytes.data(), bytes.size(), SQLITE_STATIC);
-            const bool ok = sqlite3_step(insert.get()) == SQLITE_DONE;
+            ok = ok && sqlite3_step(insert.get()) == SQLITE_DONE;
             sqlite3_reset(insert.get());
             if (!ok) {
                 if (began) Exec(db, "ROLLBACK");
                 return std::string("The settings file cannot be written: ") + sqlite3_errmsg(db);
             }
-            places.push_back(t);
+            if (!first) first = t;
             min_zoom = std::min(min_zoom, t.z);
             max_zoom = std::max(max_zoom, t.z);
             ++result.stored;
@@ -258,14 +291,13 @@ std::variant<MbtilesImport, std::string> ImportMbtiles(SettingsStore& store,
             const char* name = TileFormatName(source.format);
             if (!format)
                 name = TileFormatName(
-                    MapTileFormat(sources.ReadTile(sources.FindTile(result.source, places.front())))
+                    MapTileFormat(sources.ReadTile(sources.FindTile(result.source, *first)))
                         .value_or(TileFormat::kPng));
             sqlite3_bind_text(zooms.get(), 4, name, -1, SQLITE_STATIC);
             sqlite3_step(zooms.get());
         }
-        // Kept like a downloaded offline area: the cache limit leaves them alone.
-        OfflineAreas(store).Add(result.source,
-                                "Imported from " + fs::path(path).filename().string(), places);
+    } else {
+        areas.Remove(area);
     }
     return result;
 }

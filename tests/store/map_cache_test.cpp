@@ -164,6 +164,24 @@ TEST_F(MapCacheTest, OfflineAreaTilesStayUntilTheAreaIsRemoved) {
     EXPECT_TRUE(Places().empty());
 }
 
+TEST_F(MapCacheTest, AnAreaAddedWhileTrimmingKeepsItsPlaces) {
+    for (int x = 0; x < 10; ++x) {
+        builtin.StoreTile(TileLayer::kSatellite, {x, 0, 12}, std::vector<uint8_t>(1000, 1));
+    }
+    ASSERT_TRUE(EnsureMapSourceTables(store.Connection()));
+    // The user downloads an area holding 12/9/0 just after the trim's sweep.
+    ASSERT_EQ(sqlite3_exec(store.Connection(),
+                           "CREATE TEMP TRIGGER area_meanwhile AFTER DELETE ON gmap_sat "
+                           "WHEN old.x = 0 BEGIN INSERT INTO offline_area_tiles(source, z, x, "
+                           "y, area) VALUES(0, 12, 9, 0, 1); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const TrimResult r = TrimCache(store, 0, stop, {.places_per_transaction = 1});
+    EXPECT_EQ(r.removed_places, 9);
+    EXPECT_EQ(r.total_bytes, 1000);
+    EXPECT_EQ(Places(), (std::set<std::tuple<int64_t, int, int, int>>{{0, 12, 9, 0}}));
+}
+
 TEST_F(MapCacheTest, PanningStaysUnderTheLimitAndKeepsWhatIsShown) {
     const int64_t a = AddSource("Field A");
     constexpr int64_t kLimit = 40 * 1000;  // 40 tiles
@@ -222,6 +240,48 @@ TEST_F(MapCacheTest, ImportFlipsTmsRowsAndKeepsTheTilesAsAnArea) {
     // Again: the same source, refreshed.
     ASSERT_TRUE(std::holds_alternative<MbtilesImport>(ImportMbtiles(store, file)));
     EXPECT_EQ(sources.List().size(), 1u);
+}
+
+TEST_F(MapCacheTest, ATrimDuringAnImportLeavesTheImportedTiles) {
+    const std::string file = folder.File("big.mbtiles");
+    std::vector<std::pair<TileAddress, std::vector<uint8_t>>> tiles;
+    for (int i = 0; i < 1500; ++i) {
+        const TileAddress t{i % 50, i / 50, 11};
+        tiles.emplace_back(t, NamedTile(t));
+    }
+    WriteMbtiles(file, {{"name", "Big field"}, {"format", "png"}}, tiles);
+    // The window's timer runs the trimmer while the import shows its progress.
+    int64_t removed = 0;
+    auto imported = ImportMbtiles(store, file, [&](int64_t, int64_t) {
+        removed += TrimCache(store, 0, stop).removed_places;
+        return true;
+    });
+    ASSERT_TRUE(std::holds_alternative<MbtilesImport>(imported)) << std::get<std::string>(imported);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(std::get<MbtilesImport>(imported).stored, 1500);
+    EXPECT_EQ(Places().size(), 1500u);
+    ASSERT_EQ(OfflineAreas(store).List().size(), 1u);
+    EXPECT_EQ(OfflineAreas(store).List()[0].places, 1500);
+}
+
+TEST_F(MapCacheTest, ImportOfAHostileFileReadsOnlyBoundedCells) {
+    const std::string file = folder.File("hostile.mbtiles");
+    const std::string long_name = "Field " + std::string(3000000, 'n');
+    WriteMbtiles(file,
+                 {{"name", long_name},
+                  {"description", std::string(5000000, 'd')},
+                  {"attribution", std::string(2000000, 'a')}},
+                 {{TileAddress{1, 1, 2}, NamedTile({1, 1, 2})},
+                  // A tile header in front of megabytes.
+                  {TileAddress{2, 1, 2}, NamedTile({2, 1, 2}, 3u << 20)}});
+    auto imported = ImportMbtiles(store, file);
+    ASSERT_TRUE(std::holds_alternative<MbtilesImport>(imported)) << std::get<std::string>(imported);
+    const MbtilesImport& r = std::get<MbtilesImport>(imported);
+    EXPECT_EQ(r.stored, 1);
+    EXPECT_EQ(r.skipped, 1);
+    EXPECT_EQ(r.name, long_name.substr(0, 60));
+    EXPECT_EQ(sources.Find(r.name)->attribution, std::string(200, 'a'));
+    EXPECT_EQ(sources.FindTile(r.source, {2, 2, 2}), -1);
 }
 
 TEST_F(MapCacheTest, ImportRefusesWhatIsNoMbtilesOfPictures) {
