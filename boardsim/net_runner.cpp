@@ -10,10 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#include "boardsim/board_clock.h"
 
 namespace sky::sim {
 namespace {
@@ -134,8 +135,7 @@ void NetRunner::Flush() {
 
 void NetRunner::Serve(SimulatedBoard& board, const std::atomic<bool>& stop,
                       const std::function<void(const std::string&)>& note) {
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
+    BoardClock clock;
     while (!stop) {
         pollfd fds[2] = {{socket_, POLLIN, 0}, {station_, POLLIN, 0}};
         const int ready = poll(fds, station_ >= 0 ? 2 : 1, kPollMs);
@@ -146,14 +146,7 @@ void NetRunner::Serve(SimulatedBoard& board, const std::atomic<bool>& stop,
                 (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
                 ReadStation(board);
         }
-        const auto now = Clock::now();
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
-        if (elapsed.count() > 0) {
-            board.Advance(static_cast<uint32_t>(elapsed.count()));
-            last += elapsed;
-        }
-        const std::vector<uint8_t> output = board.TakeOutput();
-        pending_.insert(pending_.end(), output.begin(), output.end());
+        clock.Turn(board, pending_);
         Flush();
         for (const std::string& text : board.TakeNotes()) note(text);
     }

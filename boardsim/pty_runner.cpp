@@ -7,10 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#include "boardsim/board_clock.h"
 
 namespace sky::sim {
 namespace {
@@ -55,8 +56,7 @@ void PtyRunner::Flush() {
 
 void PtyRunner::Serve(SimulatedBoard& board, const std::atomic<bool>& stop,
                       const std::function<void(const std::string&)>& note) {
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
+    BoardClock clock;
     std::vector<uint8_t> input(4096);
     while (!stop) {
         pollfd fd{master_, static_cast<short>(POLLIN | (pending_.empty() ? 0 : POLLOUT)), 0};
@@ -66,14 +66,7 @@ void PtyRunner::Serve(SimulatedBoard& board, const std::atomic<bool>& stop,
             if (n > 0)
                 board.Receive(std::span<const uint8_t>(input.data(), static_cast<size_t>(n)));
         }
-        const auto now = Clock::now();
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
-        if (elapsed.count() > 0) {
-            board.Advance(static_cast<uint32_t>(elapsed.count()));
-            last += elapsed;
-        }
-        const std::vector<uint8_t> output = board.TakeOutput();
-        pending_.insert(pending_.end(), output.begin(), output.end());
+        clock.Turn(board, pending_);
         Flush();
         for (const std::string& text : board.TakeNotes()) note(text);
     }
