@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "link/message_types.h"
 #include "mission/mission_file.h"
 #include "tests/support/elevation_tiles.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -56,53 +56,11 @@ private:
     std::thread thread_;
 };
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(int fd) {
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-    return text;
-}
+using Result = test::ProgramRun;
 
 // err_terminal: standard error is a pseudo-terminal instead of a pipe.
 Result RunCli(std::vector<std::string> args, bool err_terminal = false) {
-    int out[2], err[2];
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    if (err_terminal) {
-        EXPECT_EQ(openpty(&err[0], &err[1], nullptr, nullptr, nullptr), 0);
-        fcntl(err[0], F_SETFD, FD_CLOEXEC);
-        fcntl(err[1], F_SETFD, FD_CLOEXEC);
-    } else {
-        EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    args.insert(args.begin(), SKYCONSOLE_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, SKYCONSOLE_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    Result r;
-    // Standard error is read on the side so that neither pipe fills up.
-    std::thread errors([&] { r.err = ReadAll(err[0]); });
-    r.out = ReadAll(out[0]);
-    errors.join();
-    close(out[0]);
-    close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return test::RunProgram(SKYCONSOLE_CLI_PATH, std::move(args), {.err_terminal = err_terminal});
 }
 
 std::vector<uint8_t> FileBytes(const std::string& path) {

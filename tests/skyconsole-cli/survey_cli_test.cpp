@@ -3,7 +3,6 @@
 // with the line count it would need.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "apps/skyconsole-cli/cli_arguments.h"
 #include "mission/mission_file.h"
 #include "mission/survey_pattern.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -25,45 +25,10 @@ namespace {
 
 using namespace console;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadAll(int fd) {
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-    return text;
-}
+using Result = test::ProgramRun;
 
 Result RunCli(std::vector<std::string> args) {
-    int out[2], err[2];
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    args.insert(args.begin(), SKYCONSOLE_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, SKYCONSOLE_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    Result r;
-    std::thread errors([&] { r.err = ReadAll(err[0]); });
-    r.out = ReadAll(out[0]);
-    errors.join();
-    close(out[0]);
-    close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return test::RunProgram(SKYCONSOLE_CLI_PATH, std::move(args));
 }
 
 // An L-shaped field of about 600 x 800 m near Zurich.

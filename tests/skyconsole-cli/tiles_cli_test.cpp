@@ -13,52 +13,16 @@
 #include "store/settings_store.h"
 #include "store/tile_cache.h"
 #include "tests/support/mbtiles_file.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 
 namespace sky {
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = test::ProgramRun;
 
-std::string ReadAll(int fd) {
-    std::string text;
-    char chunk[4096];
-    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-    return text;
-}
-
-// Runs the program with `folder` as its working folder.
 Result RunCliIn(const std::filesystem::path& folder, std::vector<std::string> args) {
-    int out[2], err[2];
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-    args.insert(args.begin(), SKYCONSOLE_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        execv(SKYCONSOLE_CLI_PATH, argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    Result r;
-    std::thread errors([&] { r.err = ReadAll(err[0]); });
-    r.out = ReadAll(out[0]);
-    errors.join();
-    close(out[0]);
-    close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return test::RunProgram(SKYCONSOLE_CLI_PATH, std::move(args), {.folder = folder});
 }
 
 TEST(TilesCli, ImportListAndExportOnTheFolderSettingsFile) {
