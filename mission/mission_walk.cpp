@@ -61,6 +61,25 @@ TLatLon OffsetPoint(TLatLon from, const TMissionItem& m) {
     return NormalisePoint({lat, lon});
 }
 
+// The altitude above home after line m: absolute for goto points and lines
+// measured from home, added for lines measured from the current position.
+// False when the line leaves the altitude alone.
+bool FollowAltitude(const TMissionItem& m, int64_t& altitude) {
+    switch (m.command) {
+        case kGotoNavpoint:
+        case kGotoBaseBearing:
+        case kGotoBaseOffset:
+            altitude = m.p3;
+            return true;
+        case kGotoCurrentBearing:
+        case kGotoCurrentOffset:
+            altitude += m.p3;
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 TLatLon NormalisePoint(TLatLon p) {
@@ -98,19 +117,7 @@ TMissionPath ExpandPath(std::span<const TMissionItem> lines, TLatLon home, uint3
     };
     bool finished = WalkMission<int16_t>(lines, max_steps, [&](size_t i, const TMissionItem& m) {
         line = i;
-        switch (m.command) {
-            case kGotoNavpoint:
-            case kGotoBaseBearing:
-            case kGotoBaseOffset:
-                altitude = m.p3;
-                break;
-            case kGotoCurrentBearing:
-            case kGotoCurrentOffset:
-                altitude += m.p3;
-                break;
-            default:
-                break;
-        }
+        FollowAltitude(m, altitude);
         switch (m.command) {
             case kGotoNavpoint:
             case kLandAt:
@@ -142,20 +149,7 @@ TAltitudeCheck CheckAltitude(std::span<const TMissionItem> lines, uint32_t max_s
     TAltitudeCheck check;
     int64_t altitude = 0;
     bool finished = WalkMission<uint8_t>(lines, max_steps, [&](size_t, const TMissionItem& m) {
-        switch (m.command) {
-            case kGotoNavpoint:
-            case kGotoBaseBearing:
-            case kGotoBaseOffset:
-                altitude = m.p3;
-                break;
-            case kGotoCurrentBearing:
-            case kGotoCurrentOffset:
-                altitude += m.p3;
-                break;
-            default:
-                return;
-        }
-        if (altitude < kMinSafeAltitude) check.warning = true;
+        if (FollowAltitude(m, altitude) && altitude < kMinSafeAltitude) check.warning = true;
     });
     check.step_limit_reached = !finished;
     return check;
