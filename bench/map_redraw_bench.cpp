@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "bench/offscreen_app.h"
 #include "bench/tile_db_fixture.h"
 #include "mission/map_panel.h"
 #include "tests/support/memory_settings.h"
@@ -73,15 +74,6 @@ std::vector<uint8_t> OverlayPicture() {
     return Encoded(image.convertToFormat(QImage::Format_Indexed8), "PNG", -1);
 }
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "map_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // The map of the mission window centred on the middle of the tile block,
 // with home and a mission path of twenty points in view.
 struct RedrawSetup {
@@ -105,7 +97,7 @@ struct RedrawSetup {
         panel.RedrawMap();
     }
 
-    QApplication& app = App();
+    QApplication& app = bench::OffscreenApp();
     bench::TileDbFixture db;
     test::TempFolder folder;
     TileDownloader downloader;

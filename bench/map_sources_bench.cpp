@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include "bench/offscreen_app.h"
 #include "bench/tile_db_fixture.h"
 #include "mission/map_panel.h"
 #include "store/mbtiles.h"
@@ -39,17 +40,8 @@ std::vector<uint8_t> Picture(const char* format) {
     return {bytes.begin(), bytes.end()};
 }
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "map_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 void BM_ImportMbtiles10000(benchmark::State& state) {
-    App();
+    bench::OffscreenApp();
     test::TempFolder folder;
     const std::string file = folder.File("area.mbtiles");
     const std::vector<uint8_t> jpeg = Picture("JPEG");
@@ -101,7 +93,7 @@ struct SourceRedrawSetup {
         panel.RedrawMap();
     }
 
-    QApplication& app = App();
+    QApplication& app = bench::OffscreenApp();
     bench::TileDbFixture db;
     MapSources sources;
     int64_t source = 0;

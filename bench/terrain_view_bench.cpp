@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "bench/offscreen_app.h"
 #include "bench/terrain_fixture.h"
 #include "mission/terrain_profile_view.h"
 
@@ -15,17 +16,8 @@ namespace {
 using namespace sky;
 using namespace sky::console;
 
-QGuiApplication& App() {
-    static int argc = 1;
-    static char name[] = "terrain_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
 void BM_ProfileRedraw(benchmark::State& state) {
-    App();
+    bench::OffscreenApp();
     bench::TerrainFixture fixture;
     TElevationFolder folder(fixture.folder.path().string());
     const TTerrainProfile profile = BuildTerrainProfile(fixture.lines, fixture.home, folder);
