@@ -19,17 +19,6 @@ constexpr const char* kColumns =
     "SELECT id, board, fw_major, fw_minor, fw_build, taken_s, seen_s, config, mark, kept "
     "FROM config_snapshots ";
 
-void BindText(sqlite3_stmt* st, int index, const std::string& text) {
-    sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-std::string ColumnText(sqlite3_stmt* st, int column) {
-    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    return chars != nullptr
-               ? std::string(chars, static_cast<size_t>(sqlite3_column_bytes(st, column)))
-               : std::string();
-}
-
 uint16_t ColumnWord(sqlite3_stmt* st, int column) {
     const int64_t v = sqlite3_column_int64(st, column);
     return v < 0 || v > 0xFFFF ? 0 : static_cast<uint16_t>(v);

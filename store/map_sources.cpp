@@ -28,25 +28,16 @@ constexpr const char* kSchema[] = {
 constexpr const char* kSourceColumns =
     "SELECT id, name, url, servers, format, min_zoom, max_zoom, attribution FROM map_sources";
 
-std::string Text(sqlite3_stmt* st, int column) {
-    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    return chars != nullptr ? std::string(chars, sqlite3_column_bytes(st, column)) : std::string();
-}
-
-void BindText(sqlite3_stmt* st, int index, std::string_view text) {
-    sqlite3_bind_text(st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
 TileSource SourceFrom(sqlite3_stmt* st) {
     TileSource s;
     s.id = sqlite3_column_int64(st, 0);
-    s.name = Text(st, 1);
-    s.url_template = Text(st, 2);
-    s.servers = Text(st, 3);
-    s.format = ParseTileFormat(Text(st, 4)).value_or(TileFormat::kPng);
+    s.name = ColumnText(st, 1);
+    s.url_template = ColumnText(st, 2);
+    s.servers = ColumnText(st, 3);
+    s.format = ParseTileFormat(ColumnText(st, 4)).value_or(TileFormat::kPng);
     s.min_zoom = sqlite3_column_int(st, 5);
     s.max_zoom = sqlite3_column_int(st, 6);
-    s.attribution = Text(st, 7);
+    s.attribution = ColumnText(st, 7);
     return s;
 }
 

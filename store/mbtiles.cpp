@@ -35,11 +35,6 @@ struct Database {
     ~Database() { sqlite3_close_v2(db); }
 };
 
-std::string Text(sqlite3_stmt* st, int column) {
-    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    return chars != nullptr ? std::string(chars, sqlite3_column_bytes(st, column)) : std::string();
-}
-
 // Printable text of at most `limit` bytes: tags (attributions often hold
 // links) and control characters dropped, blanks trimmed.
 std::string PlainText(const std::string& text, size_t limit) {
@@ -159,7 +154,8 @@ std::variant<MbtilesImport, std::string> ImportMbtiles(SettingsStore& store,
             return path + " is not an MBTiles file (" + sqlite3_errmsg(in.db) + ").";
         }
         sqlite3_bind_int(st.get(), 1, kMaxMetadataValue);
-        while (sqlite3_step(st.get()) == SQLITE_ROW) meta[Text(st.get(), 0)] = Text(st.get(), 1);
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            meta[ColumnText(st.get(), 0)] = ColumnText(st.get(), 1);
     }
     // A cell too big for a tile is not read at all (NULL, then skipped).
     StatementPtr tiles = PrepareStatement(

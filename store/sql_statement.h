@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace sky {
@@ -23,6 +24,20 @@ inline StatementPtr PrepareStatement(sqlite3* db, std::string_view sql) {
         return nullptr;
     }
     return StatementPtr(statement);
+}
+
+// Text bound by copy, so the caller's string may go away before the step.
+inline void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
+                      SQLITE_TRANSIENT);
+}
+
+// A text column whole (it may hold NUL bytes); empty for NULL.
+inline std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return chars != nullptr
+               ? std::string(chars, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
+               : std::string();
 }
 
 }  // namespace sky
