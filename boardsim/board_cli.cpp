@@ -40,6 +40,8 @@ std::string BoardUsage() {
            "  --corrupt-received-every N\n"
            "                      change two bytes of every Nth frame received so that its\n"
            "                      check still holds: the board acts on wrong data\n"
+           "  --lose-one-in N     lose each frame, sent or received, by chance (odds 1 in N)\n"
+           "  --seed N            the draw of --lose-one-in (default 1), to repeat a run\n"
            "  --voice-image FILE  keep the voice pack area in FILE (loaded if it exists)\n"
            "  --script-image FILE keep the script area in FILE (loaded if it exists)\n"
            "  --help              show this text\n"
@@ -79,6 +81,7 @@ BoardArguments ParseBoardArguments(std::span<const std::string> args) {
         const bool known = name == "--build" || name == "--drop-every" ||
                            name == "--corrupt-every" || name == "--silent-after" ||
                            name == "--drop-received-every" || name == "--corrupt-received-every" ||
+                           name == "--lose-one-in" || name == "--seed" ||
                            name == "--voice-image" || name == "--script-image";
         if (!known) return fail("unknown option " + name);
         if (!value) {
@@ -91,7 +94,8 @@ BoardArguments ParseBoardArguments(std::span<const std::string> args) {
                                      : result.options.script_image_path) = *value;
             continue;
         }
-        const uint32_t min = name == "--build" ? 1 : (name == "--silent-after" ? 1 : 2);
+        const uint32_t min =
+            name == "--build" || name == "--silent-after" || name == "--seed" ? 1 : 2;
         const uint32_t max = name == "--build" ? 32767 : 1000000;
         const std::optional<uint32_t> n = Number(*value, min, max);
         if (!n) {
@@ -106,6 +110,8 @@ BoardArguments ParseBoardArguments(std::span<const std::string> args) {
         if (name == "--corrupt-received-every") {
             result.options.faults.corrupt_received_every = *n;
         }
+        if (name == "--lose-one-in") result.options.faults.lose_one_in = *n;
+        if (name == "--seed") result.options.faults.seed = *n;
     }
     return result;
 }

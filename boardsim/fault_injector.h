@@ -5,6 +5,7 @@
 // and may be dropped or changed before the board acts on it.
 
 #include <cstdint>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace sky::sim {
 
 class FaultInjector : public PortWriter {
 public:
-    explicit FaultInjector(FaultOptions faults) : faults_(faults) {}
+    explicit FaultInjector(FaultOptions faults) : faults_(faults), chance_(faults.seed) {}
 
     bool IsOpen() const override { return !silent_; }
     void Write(std::span<const uint8_t> frame) override;
@@ -30,7 +31,11 @@ public:
     std::vector<uint8_t> Take() { return outbox_.Take(); }
 
 private:
+    // True for a frame lost by chance (never without --lose-one-in).
+    bool LostByChance();
+
     FaultOptions faults_;
+    std::minstd_rand chance_;
     CapturePort outbox_;
     uint32_t sent_ = 0;
     uint32_t received_ = 0;

@@ -23,6 +23,10 @@ struct FaultOptions {
     // that its check byte still holds and the board acts on wrong data (a
     // frame with less than two payload bytes fails its check instead).
     uint32_t corrupt_received_every = 0;
+    // Lose each frame, sent or received, by chance with odds of 1 in N, drawn
+    // from `seed`, so a lossy run can be repeated.
+    uint32_t lose_one_in = 0;
+    uint32_t seed = 1;
 };
 
 struct BoardOptions {

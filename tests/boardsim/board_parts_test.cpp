@@ -4,6 +4,7 @@
 
 #include "boardsim/board_cli.h"
 #include "boardsim/bootloader.h"
+#include "boardsim/fault_injector.h"
 #include "boardsim/osd_picture.h"
 #include "boardsim/tiny_basic.h"
 #include "tests/boardsim/station.h"
@@ -99,6 +100,31 @@ TEST(FirmwareCheck, FindsTheImageInsidePaddedBlocks) {
     EXPECT_EQ(Bootloader::CheckedImageSize(Bytes{0xAA}), 0u);
 }
 
+// Chance losses hit both ways at about the odds asked, and one seed repeats them.
+TEST(FaultInjectorTest, LosesByChanceBothWaysAndRepeatsWithTheSeed) {
+    auto losses = [](uint32_t seed) {
+        FaultInjector faults(FaultOptions{.lose_one_in = 7, .seed = seed});
+        std::vector<bool> lost;
+        const uint8_t frame[] = {1, 2, 3};
+        for (int i = 0; i < 7000; ++i) {
+            faults.Write(frame);
+            lost.push_back(faults.Take().empty());
+            lost.push_back(faults.NextReceivedFrame() == FaultInjector::Arrival::drop);
+        }
+        return lost;
+    };
+    const std::vector<bool> first = losses(1);
+    EXPECT_EQ(first, losses(1));
+    EXPECT_NE(first, losses(2));
+    size_t sent_lost = 0, received_lost = 0;
+    for (size_t i = 0; i < first.size(); i += 2) {
+        sent_lost += first[i];
+        received_lost += first[i + 1];
+    }
+    EXPECT_NEAR(sent_lost, 1000, 150);
+    EXPECT_NEAR(received_lost, 1000, 150);
+}
+
 TEST(BoardArgumentsTest, ParsesOptionsAndRefusesBadOnes) {
     using Args = std::vector<std::string>;
     const BoardArguments good = ParseBoardArguments(
@@ -112,8 +138,12 @@ TEST(BoardArgumentsTest, ParsesOptionsAndRefusesBadOnes) {
     EXPECT_EQ(good.options.voice_image_path, "v.bin");
     EXPECT_EQ(good.options.script_image_path, "s.bin");
     const BoardArguments received = ParseBoardOptionText(
-        "  --drop-received-every 7\t--corrupt-received-every=3 --silent-after 9 ");
+        "  --drop-received-every 7\t--corrupt-received-every=3 --silent-after 9 "
+        "--lose-one-in 7 --seed=42");
     ASSERT_TRUE(received.ok) << received.error;
+    EXPECT_EQ(received.options.faults.lose_one_in, 7u);
+    EXPECT_EQ(received.options.faults.seed, 42u);
+    EXPECT_FALSE(ParseBoardOptionText("--seed 0").ok);
     EXPECT_EQ(received.options.faults.drop_received_every, 7u);
     EXPECT_EQ(received.options.faults.corrupt_received_every, 3u);
     EXPECT_EQ(received.options.faults.silent_after, 9u);
