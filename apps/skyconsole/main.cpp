@@ -11,6 +11,7 @@
 #include "apps/skyconsole/station.h"
 #include "base/suite_version.h"
 #include "boardsim/sim_port.h"
+#include "platform/first_frame_report.h"
 #include "platform/net_link_ports.h"
 #include "platform/port_discovery.h"
 #include "platform/sdl_joysticks.h"
@@ -105,6 +106,7 @@ int RunStation(StationApplication& app) {
         window.raise();
         window.activateWindow();
     });
+    sky::ReportFirstFrameIfAsked(window);
     station.Start();
     return app.exec();
 }
