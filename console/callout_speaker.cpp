@@ -47,13 +47,20 @@ void CalloutSpeaker::OnTelemetry(uint8_t type) {
 }
 
 void CalloutSpeaker::ConnectionChanged(bool connected) {
+    if (connected == connected_) return;
     connected_ = connected;
     if (in_replay_) return;  // the replay is the source until it ends
     if (connected) {
         monitor_.Begin(now_ms_());
     } else {
-        monitor_.End(now_ms_());
+        monitor_.End();
     }
+}
+
+void CalloutSpeaker::PortFailed() {
+    if (!connected_) return;
+    connected_ = false;
+    if (!in_replay_) monitor_.Failed();
 }
 
 void CalloutSpeaker::Tick() {

@@ -31,7 +31,11 @@ public:
     void SetReplaySource(std::function<bool()> replaying) { replaying_ = std::move(replaying); }
 
     void OnTelemetry(uint8_t type);
+    // The port was opened, or closed on purpose.
     void ConnectionChanged(bool connected);
+    // The open port failed (unplugged); the ConnectionChanged that follows
+    // changes nothing.
+    void PortFailed();
     // Every 100 ms: the silence watch, then the next callout when the last is done.
     void Tick();
 

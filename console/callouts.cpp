@@ -32,6 +32,7 @@ std::vector<std::string> SampleCalloutTexts() {
     const CalloutTexts& t = kCalloutTexts;
     std::vector<std::string> texts = {t.link_lost,
                                       t.link_back,
+                                      t.disconnected,
                                       t.armed,
                                       t.disarmed,
                                       t.fix_lost,
@@ -97,7 +98,14 @@ void CalloutMonitor::Reset() {
     link_lost_ = false;
 }
 
-void CalloutMonitor::End(int64_t now_ms) {
+void CalloutMonitor::End() {
+    if (source_open_ && armed_) Say(CalloutKind::link, kCalloutTexts.disconnected);
+    source_open_ = false;
+    watching_ = false;
+    link_lost_ = false;
+}
+
+void CalloutMonitor::Failed() {
     source_open_ = false;
     if (armed_) return;
     watching_ = false;

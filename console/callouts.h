@@ -23,6 +23,7 @@ inline constexpr size_t kCalloutKinds = 7;
 struct CalloutTexts {
     const char* link_lost = "Link lost";
     const char* link_back = "Link back";
+    const char* disconnected = "Disconnected";
     const char* armed = "Armed";
     const char* disarmed = "Disarmed";
     const char* mode = "Mode: %s";
@@ -92,10 +93,14 @@ public:
     void Begin(int64_t now_ms);
     // Forgets every state, a lost link included, and listens to no source.
     void Reset();
-    // The source was closed on purpose. With the aircraft last heard armed
-    // the silence watch goes on (it flies and nobody hears it); disarmed,
-    // the link is simply done and nothing is said.
-    void End(int64_t now_ms);
+    // The source was closed on purpose: its silence is no lost link. With
+    // the aircraft last heard armed the pilot hears "Disconnected" once;
+    // disarmed, nothing is said.
+    void End();
+    // The source failed (the port went away). With the aircraft last heard
+    // armed the silence watch goes on (it flies and nobody hears it);
+    // disarmed, the link is simply done and nothing is said.
+    void Failed();
     // A telemetry message was stored (type as dispatched).
     void OnTelemetry(uint8_t type, const TTelemetry& t, int64_t now_ms);
     // Every 100 ms or so: `good_frames` is the link's counter of good frames.

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -58,6 +59,13 @@ FirmwareGroup::FirmwareGroup(TLink& link, const BoardCodes& codes, QWidget* pare
     fw_image->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Button7 = MakeButton(this, "Button7", "FW update");
     local_upd = MakeCheckBox(this, "local_upd", "local");
+    fw_server = new QLineEdit(QString::fromLatin1(kDefaultFirmwareServer), this);
+    fw_server->setObjectName("fw_server");
+    fw_server->setPlaceholderText(QString::fromLatin1(kDefaultFirmwareServer));
+    fw_server->setToolTip(QStringLiteral("The server \"FW update\" downloads %1 from. Empty: "
+                                         "the default, %2")
+                              .arg(QString::fromLatin1(kFirmwareFileName),
+                                   QString::fromLatin1(kDefaultFirmwareServer)));
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(Button7, 0, 0);
@@ -66,11 +74,14 @@ FirmwareGroup::FirmwareGroup(TLink& link, const BoardCodes& codes, QWidget* pare
     // Stopped" or the download's kilobytes fit without being cut short.
     grid->addWidget(Label18, 1, 0, 1, 3);
     grid->addWidget(fw_image, 2, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Server"), this), 3, 0);
+    grid->addWidget(fw_server, 3, 1, 1, 2);
     grid->setColumnStretch(2, 1);
     poll_ = new QTimer(this);
     poll_->setInterval(kPollMs);
     connect(poll_, &QTimer::timeout, this, [this] { Poll(); });
     connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(); });
+    connect(fw_server, &QLineEdit::editingFinished, this, [this] { ServerEdited(); });
 }
 
 void FirmwareGroup::SetDownloader(FirmwareDownloader downloader, std::string image_path,
@@ -81,7 +92,23 @@ void FirmwareGroup::SetDownloader(FirmwareDownloader downloader, std::string ima
 }
 
 void FirmwareGroup::LoadServer(SettingsAccess& settings) {
+    settings_ = &settings;
     server_ = settings.LoadText(kFirmwareServerKey, kDefaultFirmwareServer);
+    fw_server->setText(QString::fromStdString(server_));
+}
+
+void FirmwareGroup::ServerEdited() {
+    std::string typed = fw_server->text().trimmed().toStdString();
+    if (typed.empty()) typed = kDefaultFirmwareServer;
+    if (const std::string problem = FirmwareServerProblem(typed); !problem.empty()) {
+        Label18->setText(QString::fromStdString(problem));
+        fw_server->setText(QString::fromStdString(server_));
+        return;
+    }
+    fw_server->setText(QString::fromStdString(typed));
+    if (typed == server_) return;
+    server_ = typed;
+    if (settings_ != nullptr) settings_->SaveText(kFirmwareServerKey, server_);
 }
 
 bool FirmwareGroup::Preparing() const {
@@ -107,7 +134,7 @@ void FirmwareGroup::Poll() {
     switch (stage_) {
         case Stage::kWaitingForDownloader:
             if (!downloader_.start) {
-                Fail("Network error!");
+                Fail(NetworkErrorText());
             } else if (downloader_.idle()) {
                 StartDownload();
             }
@@ -124,7 +151,7 @@ void FirmwareGroup::Poll() {
             }
             if (result != 1) {
                 std::remove(download_path_.c_str());
-                Fail("Network error!");
+                Fail(NetworkErrorText());
                 return;
             }
             CheckAndSend(download_path_);
@@ -138,11 +165,15 @@ void FirmwareGroup::Poll() {
     }
 }
 
+// The address tried, so a wrong server setting shows where it points.
+QString FirmwareGroup::NetworkErrorText() const {
+    return QStringLiteral("Network error! ") +
+           QString::fromStdString(FirmwareImageUrl(server_, kFirmwareFileName));
+}
+
 void FirmwareGroup::StartDownload() {
     stage_ = Stage::kDownloading;
-    std::string url = server_;
-    if (!url.empty() && url.back() == '/') url.pop_back();
-    downloader_.start(url + "/" + kFirmwareFileName);
+    downloader_.start(FirmwareImageUrl(server_, kFirmwareFileName));
 }
 
 // A downloaded image replaces the local copy only once it is complete and
@@ -160,11 +191,8 @@ void FirmwareGroup::CheckAndSend(const std::string& path) {
     QString failure;
     if (!image) {
         failure = LargerThanAnImage(path) ? "FW image too large!" : "File open error!";
-    } else if (const FirmwareImageCheck check = CheckFirmwareImage(*image);
-               check == FirmwareImageCheck::kTooLarge) {
-        failure = "FW image too large!";
-    } else if (check != FirmwareImageCheck::kOk) {
-        failure = "Corrupted file!";
+    } else {
+        failure = QString::fromStdString(FirmwareImageProblem(*image));
     }
     if (!failure.isEmpty()) {
         if (downloaded) std::remove(path.c_str());

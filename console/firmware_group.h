@@ -18,6 +18,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 
@@ -68,8 +69,12 @@ public:
         update_.SetSnapshot(std::move(snapshot));
         update_without_snapshot_ = std::move(update_without_snapshot);
     }
+    // The server from the settings, shown in fw_server; a server the user
+    // sets there is kept in the settings at once.
     void LoadServer(SettingsAccess& settings);
     const std::string& server() const { return server_; }
+    // fw_server was edited: an empty box means the default server.
+    void ServerEdited();
 
     // Link messages of the bootloader.
     void OnBootloaderStep(Payload p);
@@ -88,11 +93,13 @@ public:
     QLabel* fw_image;      // size and SHA-256 of the image being sent, else empty
     QPushButton* Button7;  // FW update
     QCheckBox* local_upd;  // local
+    QLineEdit* fw_server;  // where images are downloaded from
 
 private:
     enum class Stage { kIdle, kWaitingForDownloader, kDownloading, kUpdating };
 
     void StartDownload();
+    QString NetworkErrorText() const;
     void CheckAndSend(const std::string& path);
     void Fail(const QString& text);
     void Ended();
@@ -108,6 +115,7 @@ private:
     std::string image_path_ = kFirmwareFileName;
     std::string download_path_ = std::string(kFirmwareFileName) + ".download";
     std::string server_ = kDefaultFirmwareServer;
+    SettingsAccess* settings_ = nullptr;
     Stage stage_ = Stage::kIdle;
     std::function<int64_t()> now_ms_;
     QTimer* poll_;  // waits for the downloader, then watches the bootloader

@@ -1,6 +1,8 @@
 #include "console/firmware_update.h"
 
+#include <cctype>
 #include <cstdint>
+#include <string_view>
 
 #include "link/message_types.h"
 
@@ -12,6 +14,57 @@ FirmwareImageCheck CheckFirmwareImage(std::span<const uint8_t> image) {
     uint8_t x = 0xAA;
     for (uint8_t b : image.first(image.size() - 1)) x ^= b;
     return x == image.back() ? FirmwareImageCheck::kOk : FirmwareImageCheck::kCorrupted;
+}
+
+namespace {
+
+std::string Hex(uint8_t b) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string("0x") + kDigits[b >> 4] + kDigits[b & 15];
+}
+
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string FirmwareImageProblem(std::span<const uint8_t> image) {
+    switch (CheckFirmwareImage(image)) {
+        case FirmwareImageCheck::kOk:
+            return {};
+        case FirmwareImageCheck::kTooLarge:
+            return "FW image too large!";
+        case FirmwareImageCheck::kTooShort:
+            return "Corrupted file! " + std::to_string(image.size()) +
+                   (image.size() == 1 ? " byte" : " bytes") +
+                   ": an image holds data and a check byte";
+        case FirmwareImageCheck::kCorrupted:
+            break;
+    }
+    uint8_t x = 0xAA;
+    for (uint8_t b : image.first(image.size() - 1)) x ^= b;
+    return "Corrupted file! Check byte " + Hex(image.back()) + ", the data give " + Hex(x);
+}
+
+std::string FirmwareImageUrl(std::string server, const std::string& file_name) {
+    while (!server.empty() && server.back() == '/') server.pop_back();
+    return server + "/" + file_name;
+}
+
+std::string FirmwareServerProblem(const std::string& server) {
+    for (std::string_view scheme : {"https://", "http://"}) {
+        if (!StartsWithNoCase(server, scheme)) continue;
+        const std::string rest = server.substr(scheme.size());
+        if (rest.empty() || rest.front() == '/') break;
+        if (rest.find_first_of(" \t\r\n") != std::string::npos) break;
+        return {};
+    }
+    return "The firmware server must be an http:// or https:// address with a host name";
 }
 
 std::string DownloadProgressText(int64_t received, int64_t expected) {

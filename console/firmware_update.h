@@ -23,6 +23,18 @@ enum class FirmwareImageCheck { kOk, kTooShort, kTooLarge, kCorrupted };
 // blocks than the bootloader can count (TFirmwareUpdate::kMaxImageBytes).
 FirmwareImageCheck CheckFirmwareImage(std::span<const uint8_t> image);
 
+// What is wrong with an image, as the status label says it: empty when it
+// is fine, "FW image too large!", or "Corrupted file!" followed by the check
+// that failed.
+std::string FirmwareImageProblem(std::span<const uint8_t> image);
+
+// The image's address on a firmware server ("https://host/path", with or
+// without a closing slash).
+std::string FirmwareImageUrl(std::string server, const std::string& file_name);
+// Empty when `server` can serve firmware (an http:// or https:// address
+// with a host), else why not.
+std::string FirmwareServerProblem(const std::string& server);
+
 // The status text while the image downloads: the kilobytes received, and of
 // how many when the server announced the length (expected < 0: unknown).
 std::string DownloadProgressText(int64_t received, int64_t expected);

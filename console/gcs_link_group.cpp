@@ -108,9 +108,18 @@ void GcsLinkGroup::BuildLayout() {
     grid->addWidget(ForwardNote, 4, 0, 1, 4);
 }
 
-void GcsLinkGroup::LoadRecentPorts(SettingsAccess& settings) {
+void GcsLinkGroup::LoadPortSettings(SettingsAccess& settings) {
     settings_ = &settings;
     recent_ = ParseRecentLinkPorts(settings.LoadText(kRecentLinkPortsKey, ""));
+    last_port_ = QString::fromStdString(settings.LoadText(kLastLinkPortKey, ""));
+}
+
+void GcsLinkGroup::SelectLastPort() {
+    const int found = ComboBox1->findText(last_port_);
+    ComboBox1->setCurrentIndex(found >= 0 ? found : 0);
+    // The system lists bare device names: a path was typed by the user and
+    // is typed again; a listed device that is gone leaves the first item.
+    if (found < 0 && last_port_.startsWith(QLatin1Char('/'))) ComboBox1->setEditText(last_port_);
 }
 
 void GcsLinkGroup::RefreshPortList() {
@@ -145,6 +154,8 @@ void GcsLinkGroup::Button1Click() {
         if (settings_ != nullptr)
             settings_->SaveText(kRecentLinkPortsKey, JoinRecentLinkPorts(recent_));
     }
+    last_port_ = device;
+    if (settings_ != nullptr) settings_->SaveText(kLastLinkPortKey, device.toStdString());
     Button1->setText(QStringLiteral("Disconnect"));
     ComboBox1->setEnabled(false);
     emit ConnectionChanged(true);
@@ -157,29 +168,43 @@ void GcsLinkGroup::ShowDisconnected() {
     LinkSilence->hide();
     emit ConnectionChanged(false);
 
-    const int index = ComboBox1->currentIndex();
-    const QString typed = ComboBox1->currentText();
+    const PortChoice choice = CurrentChoice();
     RefreshPortList();
-    Reselect(index, typed);
+    Reselect(choice, choice.index);
 }
 
-void GcsLinkGroup::Reselect(int index, const QString& typed) {
+GcsLinkGroup::PortChoice GcsLinkGroup::CurrentChoice() const {
+    const int index = ComboBox1->currentIndex();
+    const QString text = ComboBox1->currentText();
+    const bool typed = index < 0 || ComboBox1->itemText(index) != text;
+    return {index, text, typed || IsNetPortName(text.toStdString())};
+}
+
+// A system device keeps its place in the list; a network name or a typed
+// one is found again by its text (a network name just used moves to the
+// front of the recent ones), or stays typed in the box.
+void GcsLinkGroup::Reselect(const PortChoice& choice, int index) {
+    if (choice.by_name) {
+        const int found = ComboBox1->findText(choice.text);
+        if (found >= 0) {
+            ComboBox1->setCurrentIndex(found);
+            return;
+        }
+    }
     ComboBox1->setCurrentIndex(index);
-    // A device path the user typed is not in the list; keep it in the box.
-    if (index < 0) ComboBox1->setEditText(typed);
+    if (choice.by_name) ComboBox1->setEditText(choice.text);
 }
 
 void GcsLinkGroup::OnLinkLost(const QString& message) {
+    emit PortFailed();
     ShowDisconnected();
     show_message_(message);
 }
 
 void GcsLinkGroup::Button22Click() {
-    int index = ComboBox1->currentIndex();
-    const QString typed = ComboBox1->currentText();
+    const PortChoice choice = CurrentChoice();
     RefreshPortList();
-    if (ComboBox1->count() < index + 1) index = ComboBox1->count() - 1;
-    Reselect(index, typed);
+    Reselect(choice, std::min(choice.index, ComboBox1->count() - 1));
 }
 
 void GcsLinkGroup::LinkTick() {

@@ -20,6 +20,9 @@
 
 namespace sky::console {
 
+// The port that connected last; the port box starts there.
+inline constexpr const char* kLastLinkPortKey = "Last link port";
+
 class GcsLinkGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -37,11 +40,14 @@ public:
                  QWidget* parent = nullptr);
 
     void SetAddressPrompt(AddressPrompt prompt) { prompt_ = std::move(prompt); }
-    // The network names used before, once the store is open (FormShow); they
-    // are listed after the system's ports and kept in the settings.
-    void LoadRecentPorts(SettingsAccess& settings);
+    // Once the store is open (FormShow): the network names used before,
+    // listed after the system's ports, and the last port that connected.
+    void LoadPortSettings(SettingsAccess& settings);
 
     void RefreshPortList();
+    // Selects the last port that connected: its item, or a device path typed
+    // then; the first item when that device is gone or none connected yet.
+    void SelectLastPort();
     // "Connect" / "Disconnect".
     void Button1Click();
     // "?": refresh the port list, keeping the selection where it still exists.
@@ -69,11 +75,21 @@ signals:
     void PortListChanged(const QStringList& ports);
     // The board groups of the main window follow the connection.
     void ConnectionChanged(bool connected);
+    // The open port failed (unplugged): sent before the ConnectionChanged
+    // that follows, which was not the user's doing.
+    void PortFailed();
 
 private:
     void BuildLayout();
+    // What the port box shows: an item, or a name typed over the list.
+    struct PortChoice {
+        int index;
+        QString text;
+        bool by_name;  // typed, or a network name: found again by its text
+    };
+    PortChoice CurrentChoice() const;
     void ShowDisconnected();
-    void Reselect(int index, const QString& typed);
+    void Reselect(const PortChoice& choice, int index);
     void OnLinkLost(const QString& message);
     void ShowNotice(const QString& silence);
     void ShowNotForwarding();
@@ -84,6 +100,7 @@ private:
     AddressPrompt prompt_;
     SettingsAccess* settings_ = nullptr;
     std::vector<std::string> recent_;
+    QString last_port_;
     QString interrupted_;  // the reconnect notice while a network link is down
 };
 

@@ -107,6 +107,12 @@ void HorizonView::SetMissingText(const QString& text) {
     update();
 }
 
+void HorizonView::SetStaleText(const QString& text) {
+    if (text == stale_) return;
+    stale_ = text;
+    update();
+}
+
 QSize HorizonView::sizeHint() const {
     return horizon_.available() ? horizon_.instrument().deviceIndependentSize().toSize()
                                 : QSize(300, 300);
@@ -116,7 +122,15 @@ void HorizonView::paintEvent(QPaintEvent*) {
     if (horizon_.pixel_ratio() != devicePixelRatioF()) horizon_.SetPixelRatio(devicePixelRatioF());
     QPainter p(this);
     if (horizon_.available()) {
-        p.drawImage(0, 0, horizon_.instrument());
+        if (stale_.isEmpty()) {
+            p.drawImage(0, 0, horizon_.instrument());
+            return;
+        }
+        p.drawImage(0, 0, horizon_.instrument().convertToFormat(QImage::Format_Grayscale8));
+        const QRect band(0, height() - 3 * fontMetrics().height(), width(), 2 * fontMetrics().height());
+        p.fillRect(band, palette().color(QPalette::Window));
+        p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+        p.drawText(band, Qt::AlignCenter, stale_);
         return;
     }
     p.fillRect(rect(), palette().color(QPalette::Window));

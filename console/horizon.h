@@ -66,6 +66,10 @@ public:
     // The view sets the horizon's pixel ratio to its own when it paints.
     HorizonView(THorizon& horizon, QWidget* parent = nullptr);
     void SetMissingText(const QString& text);
+    // Non-empty while the attitude shown is not current: the instrument is
+    // drawn grey with this text over it.
+    void SetStaleText(const QString& text);
+    const QString& stale_text() const { return stale_; }
     QSize sizeHint() const override;
 
 protected:
@@ -74,6 +78,7 @@ protected:
 private:
     THorizon& horizon_;
     QString missing_;
+    QString stale_;
 };
 
 }  // namespace sky::console

@@ -96,6 +96,8 @@ QWidget* TelemetryPanel::BuildAttitude(QWidget* horizon_view) {
             Label37->setText(ArmStateText(armed, linked));
             room = room.expandedTo(Label37->sizeHint());
         }
+        Label37->setText(ArmStateText(armed, true, QStringLiteral("no data 119 min")));
+        room = room.expandedTo(Label37->sizeHint());
     }
     Label37->setFixedSize(room);
     grid->addWidget(Label37, 3, 2, 1, 2, Qt::AlignCenter);
@@ -140,21 +142,24 @@ void TelemetryPanel::ShowServoOutputs(const TTelemetry& t) {
     for (size_t k = 0; k < rco.size(); ++k) rco[k]->SetProgress(t.M[k]);
 }
 
-QString TelemetryPanel::ArmStateText(bool armed, bool linked) {
+QString TelemetryPanel::ArmStateText(bool armed, bool linked, const QString& age) {
     const QString state = armed ? QStringLiteral("ARMED") : QStringLiteral("DISRM");
-    if (linked) return state;
+    if (linked && age.isEmpty()) return state;
     return state + QStringLiteral(
                        "<br><span style=\"font-size:small; font-weight:normal\">"
-                       "(no link)</span>");
+                       "(%1)</span>")
+                       .arg(linked ? age : QStringLiteral("no link"));
 }
 
-void TelemetryPanel::ShowArmState(bool armed, bool linked) {
-    Label37->setText(ArmStateText(armed, linked));
-    Label37->setToolTip(linked ? QString()
-                               : QStringLiteral("The last state the board reported: the link "
-                                                "is closed."));
+void TelemetryPanel::ShowArmState(bool armed, bool linked, const QString& age) {
+    Label37->setText(ArmStateText(armed, linked, age));
+    const bool current = linked && age.isEmpty();
+    Label37->setToolTip(
+        current  ? QString()
+        : linked ? QStringLiteral("The last state the board reported: it has sent nothing since.")
+                 : QStringLiteral("The last state the board reported: the link is closed."));
     const TextTone state_tone = armed ? TextTone::kAlarm : TextTone::kNormal;
-    SetTextTone(Label37, linked ? state_tone : TextTone::kGreyed);
+    SetTextTone(Label37, current ? state_tone : TextTone::kGreyed);
     ARM1->setEnabled(!armed);
     DISARM1->setEnabled(armed);
 }

@@ -35,10 +35,11 @@ public:
     void ShowServoOutputs(const TTelemetry& t);
     // "ARMED" in red with only "DISARM" offered, or "DISRM" in black with only
     // "ARM". Without a link (linked false) the state is the last one heard:
-    // greyed and marked "(no link)".
-    void ShowArmState(bool armed, bool linked);
+    // greyed and marked "(no link)"; on a link gone silent it is greyed and
+    // marked with its age ("no data 12 s").
+    void ShowArmState(bool armed, bool linked, const QString& age = QString());
     // Label37's text for a state.
-    static QString ArmStateText(bool armed, bool linked);
+    static QString ArmStateText(bool armed, bool linked, const QString& age = QString());
 
     void ARM1Click();
     void DISARM1Click();

@@ -134,24 +134,29 @@ void TForm1::SetDisplayTheme(int index) {
     }
     ApplyDisplayTheme(theme);
     const bool daylight = theme == DisplayTheme::kDaylight;
-    QLabel* const attitude[] = {telemetry->Label1, telemetry->Label2, telemetry->Label3,
-                                telemetry->Label4};
-    QLabel* const others[] = {measurements->Label42,   measurements->Label43, measurements->Label48,
-                              measurements->Label49,   measurements->Label50, navigation->alt_asl,
-                              navigation->temp_c,      navigation->gps_spd,   navigation->air_spd,
-                              navigation->gpsfix,      navigation->numsats,   navigation->hdop,
-                              navigation->lat_l,       navigation->lon_l,     navigation->alt_g,
-                              navigation->flightmode_t};
     auto set_font = [daylight](QLabel* value, bool bold) {
         QFont font = QApplication::font(value);
         font.setBold(bold || daylight);
         if (daylight) font.setPointSizeF(font.pointSizeF() * 1.3);
         value->setFont(font);
     };
-    for (QLabel* value : attitude) set_font(value, true);
-    for (QLabel* value : others) set_font(value, false);
+    for (QLabel* value : AttitudeLabels()) set_font(value, true);
+    for (QLabel* value : OtherValueLabels()) set_font(value, false);
     horizon_view_->update();
     RefitWindow(this);
+}
+
+std::vector<QLabel*> TForm1::AttitudeLabels() const {
+    return {telemetry->Label1, telemetry->Label2, telemetry->Label3, telemetry->Label4};
+}
+
+std::vector<QLabel*> TForm1::OtherValueLabels() const {
+    return {measurements->Label42, measurements->Label43, measurements->Label48,
+            measurements->Label49, measurements->Label50, navigation->alt_asl,
+            navigation->temp_c,    navigation->gps_spd,   navigation->air_spd,
+            navigation->gpsfix,    navigation->numsats,   navigation->hdop,
+            navigation->lat_l,     navigation->lon_l,     navigation->alt_g,
+            navigation->flightmode_t};
 }
 
 QWidget* TForm1::BuildLinkColumn(QWidget* gcs_link_group) {
@@ -263,17 +268,22 @@ void TForm1::OnTelemetry(uint8_t type) {
             telemetry->ShowAttitude(t);
             horizon_.DrawAttitude(t.roll, t.pitch);
             break;
+        // A group shows once its values arrive, with or without a version
+        // message: a log recorded after connecting holds none.
         case msg::kNavigation:
             navigation->ShowNavigation(t);
+            navigation->show();
             break;
         case msg::kGps:
             navigation->ShowGps(t);
+            navigation->show();
             break;
         case msg::kCompassSample:
             compass->ShowSample(link_.compass);
             break;
         case msg::kPower:
             measurements->ShowPower(t);
+            measurements->show();
             break;
         default:
             break;  // arm state shows on the next second; 14 is the bridge's
@@ -303,7 +313,7 @@ void TForm1::StopTimers() {
 }
 
 void TForm1::ConnectionChanged(bool connected) {
-    ShowArmState(connected);
+    ShowFreshness(connected);
     if (connected) return;
     ShowBoardGroups(false);
     Label9->setText("-");
@@ -325,16 +335,30 @@ void TForm1::SendRateSettings() { SendTelemetryRates(link_.builder, RateItems())
 void TForm1::Timer1Timer() {
     if (hooks_.link_second) hooks_.link_second();
     flightgear->ShowLinkStatus();
-    ShowArmState(link_.flags.connected);
+    age_.SecondTick(link_.stats.good_frames);
+    ShowFreshness(link_.flags.connected);
     compass->SecondElapsed();
 }
 
-void TForm1::ShowArmState(bool linked) {
+void TForm1::ShowFreshness(bool linked) {
+    const bool stale = age_.Stale(linked);
+    const QString age = stale ? QString::fromStdString(age_.AgeText()) : QString();
+    std::vector<QWidget*> values = {telemetry->hdg_pie};
+    for (QLabel* label : AttitudeLabels()) values.push_back(label);
+    for (QLabel* label : OtherValueLabels()) values.push_back(label);
+    values.insert(values.end(), telemetry->rci.begin(), telemetry->rci.end());
+    values.insert(values.end(), telemetry->rco.begin(), telemetry->rco.end());
+    for (QWidget* value : values) SetTextTone(value, stale ? TextTone::kGreyed : TextTone::kNormal);
+    horizon_view_->SetStaleText(age);
+    ShowArmState(linked, age);
+}
+
+void TForm1::ShowArmState(bool linked, const QString& age) {
     // Nothing that changes the board's setup is offered in flight, restoring
     // its defaults included. Without a link the armed state is only the last
     // one heard and nothing reaches the board: the groups are not locked.
     const bool armed = link_.telemetry.armed != 0;
-    telemetry->ShowArmState(armed, linked);
+    telemetry->ShowArmState(armed, linked, age);
     for (QWidget* group :
          std::initializer_list<QWidget*>{board_config, joystick, flightgear, CheckBox5, Button6}) {
         group->setEnabled(!(armed && linked));

@@ -7,9 +7,11 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "console/board_commands.h"
 #include "console/horizon.h"
+#include "console/telemetry_age.h"
 #include "console/window_set.h"
 #include "link/link.h"
 #include "store/board_code_settings.h"
@@ -127,8 +129,14 @@ private:
     QWidget* BuildLinkColumn(QWidget* gcs_link_group);
     QWidget* BuildWindowButtons();
     void ShowBoardGroups(bool shown);
-    // linked: the port is open, so the arm state is the board's current one.
-    void ShowArmState(bool linked);
+    // linked: the port is open, so the arm state is the board's current one
+    // unless age says how long it has been silent.
+    void ShowArmState(bool linked, const QString& age = QString());
+    // Values not current (a silent board, a closed link) are greyed, with
+    // their age on the horizon and under the arm state.
+    void ShowFreshness(bool linked);
+    std::vector<QLabel*> AttitudeLabels() const;
+    std::vector<QLabel*> OtherValueLabels() const;
     QWidget* BuildDisplayChoice();
 
     TLink& link_;
@@ -138,6 +146,7 @@ private:
     Dialogs& dialogs_;
     THorizon horizon_;
     HorizonView* horizon_view_;
+    TelemetryAge age_;
     std::unique_ptr<TWindowSet> windows_;
     bool centred_ = false;
 };

@@ -236,6 +236,7 @@ void LogRecorder::Open(const std::filesystem::path& file) {
     record_count_ = CountLogRecords(reader, kPlayerMaxRecordSize);
     SetTrackMax(record_count_);
     display_.track_position = 0;
+    display_.current_time = 0;  // the last log's time is no part of this one
     display_.total_time = record_count_;
     written_ = 0;
     display_.status = "File Loaded";

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "platform/modem_manager.h"
+#include "platform/serial_lock.h"
 
 namespace sky {
 
@@ -54,6 +55,9 @@ bool SerialPort::Open(QString* error) {
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.setReadBufferSize(kReceiveBufferSize);
+    // A lock left empty by a program killed while writing it would refuse
+    // the port for half a minute as if it were someone else's.
+    RemoveStaleSerialLock(QFile::encodeName(DevicePath(device_)).toStdString());
     if (!port_.open(QIODevice::ReadWrite)) {
         if (error != nullptr) {
             *error = QStringLiteral("Cannot open port %1: %2").arg(device_, port_.errorString());

@@ -1,8 +1,10 @@
 #include "apps/skyconsole/station.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTimer>
 #include <chrono>
 
@@ -172,10 +174,22 @@ bool Station::eventFilter(QObject* watched, QEvent* event) {
             shown_ = true;
             FormShow();
         } else if (event->type() == QEvent::Close) {
+            if (!CloseConfirmed()) {
+                event->ignore();
+                return true;
+            }
             FormClose();
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool Station::CloseConfirmed() {
+    if (closed_ || !gcs_link_.connected() || link_.telemetry.armed == 0) return true;
+    const QString question = QString::fromLatin1(kCloseArmedQuestion);
+    if (services_.ask) return services_.ask(question);
+    return QMessageBox::question(form1_.get(), QApplication::applicationName(), question) ==
+           QMessageBox::Yes;
 }
 
 void Station::FormShow() {
@@ -204,9 +218,9 @@ void Station::FormShow() {
     downloader_.SetService(MapService::Load(store_));
     map_sources_->OnStoreOpened();
     QLocale::setDefault(QLocale::c());  // "." as the decimal separator everywhere
-    link_group_->LoadRecentPorts(store_);
-    link_group_->RefreshPortList();     // also lists the NMEA output's ports
-    link_group_->ComboBox1->setCurrentIndex(0);
+    link_group_->LoadPortSettings(store_);
+    link_group_->RefreshPortList();  // also lists the NMEA output's ports
+    link_group_->SelectLastPort();
     QString udp_error;
     if (!form1_->flightgear->Listen(services_.sim_rx_port, services_.sim_tx_port, &udp_error)) {
         const QString text =
@@ -283,6 +297,8 @@ void Station::BuildCallouts() {
         [this, group] { speaker_->SetSettings(group->Settings(), group->SpeakDuringReplay()); });
     connect(link_group_, &GcsLinkGroup::ConnectionChanged, speaker_.get(),
             [this](bool connected) { speaker_->ConnectionChanged(connected); });
+    connect(link_group_, &GcsLinkGroup::PortFailed, speaker_.get(),
+            [this] { speaker_->PortFailed(); });
     connect(speaker_.get(), &CalloutSpeaker::Speaking, group,
             [group](const QString& text) { group->ShowStatus(QStringLiteral("Said: ") + text); });
     connect(speaker_.get(), &CalloutSpeaker::Unavailable, group, [group](const QString& why) {

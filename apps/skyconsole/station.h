@@ -41,6 +41,9 @@
 
 namespace sky::console {
 
+inline constexpr const char* kCloseArmedQuestion =
+    "The board reports that it is armed. Close the station all the same?";
+
 // What main() hands the station: where ports come from, how the user is
 // told things, and where the settings file is.
 struct StationServices {
@@ -48,6 +51,8 @@ struct StationServices {
     LinkPortFactory open_nmea_port;       // the NMEA output's serial port
     GcsLinkGroup::PortLister list_ports;  // serial devices, then "SIM"
     GcsLinkGroup::MessageSink show_message;
+    // A Yes / No question; true on Yes (empty: a box over the main window).
+    std::function<bool(const QString& question)> ask;
     std::string store_path = SettingsStore::kDefaultFile;
     std::string log_folder = ".";                   // where flight logs are recorded
     std::string firmware_file = kFirmwareFileName;  // the local firmware image
@@ -137,6 +142,9 @@ private:
     void BuildTerminalWindows();
     void BringConfigurationForward();
 
+    // False when the user keeps the station open: asked while the board
+    // reports itself armed on an open link.
+    bool CloseConfirmed();
     void RefreshNmeaPorts(const QStringList& ports);
     void BuildCallouts();
     void Later(std::function<void()> step);

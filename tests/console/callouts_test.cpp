@@ -124,20 +124,38 @@ TEST_F(CalloutsTest, LinkLostAfterThreeSecondsRepeatedEveryFifteenAndBack) {
     EXPECT_TRUE(Silence(40200, 43000).empty());
 }
 
-TEST_F(CalloutsTest, ClosingThePortIsSilentDisarmedButNotArmed) {
+TEST_F(CalloutsTest, ClosingThePortOnPurposeIsNoLostLink) {
+    auto arm = [&](int64_t now) {
+        return Message(now, msg::kArmState, [](TTelemetry& x) { x.armed = 1; });
+    };
     Power(0, 126);
-    monitor.End(500);
+    monitor.End();  // disarmed: nothing to say
     EXPECT_TRUE(Silence(600, 30000).empty());
 
     monitor.Begin(30000);
     EXPECT_TRUE(Silence(30000, 40000).empty());  // nothing heard yet: no link to lose
+    EXPECT_EQ(arm(40000), Texts{"Armed"});
+    monitor.End();  // armed: said once, and the silence after it is no lost link
+    EXPECT_EQ(Drain(), Texts{"Disconnected"});
+    EXPECT_TRUE(Silence(40600, 80000).empty());
+
+    // Connected again: the state is learned afresh, and no "Link back".
+    monitor.Begin(90000);
+    EXPECT_EQ(arm(90100), Texts{"Armed"});
+}
+
+TEST_F(CalloutsTest, APortThatFailsWhileArmedIsALostLink) {
+    Power(0, 126);
+    monitor.Failed();  // disarmed: the link is simply done
+    EXPECT_TRUE(Silence(600, 30000).empty());
+
+    monitor.Begin(30000);
     EXPECT_EQ(Message(40000, msg::kArmState, [](TTelemetry& x) { x.armed = 1; }), Texts{"Armed"});
-    monitor.End(40500);
+    monitor.Failed();
     const auto said = Silence(40600, 44000);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0], (std::pair<int64_t, std::string>{43000, "Link lost"}));
 
-    // Connected again: the link is back and the state learned afresh.
     monitor.Begin(50000);
     EXPECT_EQ(Message(50100, msg::kArmState, [](TTelemetry& x) { x.armed = 1; }),
               (Texts{"Link back", "Armed"}));
@@ -193,7 +211,7 @@ TEST_F(CalloutsTest, KindsTurnedOffAndCalloutsOffSayNothing) {
 
 TEST(CalloutTextsTest, EveryTextOfTheTableHasASample) {
     const auto texts = SampleCalloutTexts();
-    EXPECT_EQ(texts.size(), 9u + 10u);  // nine callouts, ten mode names
+    EXPECT_EQ(texts.size(), 10u + 10u);  // ten callouts, ten mode names
     for (const auto& text : texts) EXPECT_EQ(text.find('%'), std::string::npos) << text;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <fstream>
 #include <thread>
@@ -155,10 +156,15 @@ TEST_F(FirmwareGroupTest, PreparationFailuresKeepTheLocalCopyAndGiveTheTimersBac
         const char* text;
     };
     const Case cases[] = {
-        {"corrupted local file", true, 0, Corrupted(Image(300)), "Corrupted file!"},
-        {"network error", false, 2, {}, "Network error!"},
-        {"corrupted download", false, 1, Corrupted(Image(300)), "Corrupted file!"},
-        {"one-byte download", false, 1, Bytes{0xAA}, "Corrupted file!"},
+        // Which check failed follows the status the board's owner knows.
+        {"corrupted local file", true, 0, Corrupted(Image(300)),
+         "Corrupted file! Check byte 0x00, the data give 0x5A"},
+        {"network error", false, 2, {},
+         "Network error! https://firmware.talvane.example/6a2d7f48.bin"},
+        {"corrupted download", false, 1, Corrupted(Image(300)),
+         "Corrupted file! Check byte 0x00, the data give 0x5A"},
+        {"one-byte download", false, 1, Bytes{0xAA},
+         "Corrupted file! 1 byte: an image holds data and a check byte"},
         // More blocks than the bootloader counts, or more bytes than are read.
         {"local image one byte too large", true, 0, Image(32767 * 128 + 1), "FW image too large!"},
         {"huge download", false, 1, Image(5 << 20), "FW image too large!"},
@@ -280,8 +286,8 @@ TEST_F(FirmwareGroupTest, ImageLabelIsClearedWhenANewAttemptStarts) {
         const char* text;
     };
     const Case cases[] = {
-        {"network error", false, "Network error!"},
-        {"corrupted local file", true, "Corrupted file!"},
+        {"network error", false, "Network error! https://firmware.talvane.example/6a2d7f48.bin"},
+        {"corrupted local file", true, "Corrupted file! Check byte 0xB0, the data give 0xEA"},
     };
     for (const Case& c : cases) {
         WriteFile(image_path, Image(10001));
@@ -299,6 +305,44 @@ TEST_F(FirmwareGroupTest, ImageLabelIsClearedWhenANewAttemptStarts) {
         EXPECT_EQ(Status(), c.text) << c.name;
         EXPECT_EQ(group.fw_image->text(), "") << c.name;
     }
+}
+
+TEST_F(FirmwareGroupTest, ServerBoxShowsTheDefaultAndKeepsWhatIsTyped) {
+    sky::test::MemorySettings settings;
+    group.LoadServer(settings);
+    EXPECT_EQ(group.fw_server->text(), kDefaultFirmwareServer);
+    EXPECT_EQ(group.fw_server->placeholderText(), kDefaultFirmwareServer);
+
+    struct Case {
+        const char* typed;
+        const char* server;  // in effect and saved afterwards
+        const char* status;  // Label18 afterwards
+    };
+    const Case cases[] = {
+        {"http://10.0.0.2:8080/fw/", "http://10.0.0.2:8080/fw/", ""},
+        {"ftp://10.0.0.2/", "http://10.0.0.2:8080/fw/",
+         "The firmware server must be an http:// or https:// address with a host name"},
+        {"https://", "http://10.0.0.2:8080/fw/",
+         "The firmware server must be an http:// or https:// address with a host name"},
+        {"  ", kDefaultFirmwareServer, ""},
+    };
+    for (const Case& c : cases) {
+        group.Label18->clear();
+        group.fw_server->setText(c.typed);
+        group.ServerEdited();
+        EXPECT_EQ(group.server(), c.server) << c.typed;
+        EXPECT_EQ(group.fw_server->text(), c.server) << c.typed;
+        EXPECT_EQ(settings.LoadText(kFirmwareServerKey, ""), c.server) << c.typed;
+        EXPECT_EQ(Status(), c.status) << c.typed;
+    }
+    group.fw_server->setText("http://10.0.0.2:8080/fw/");
+    group.ServerEdited();
+    UseDownloader(2, {});
+    group.Button7Click();
+    group.Poll();
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0], "http://10.0.0.2:8080/fw/6a2d7f48.bin");
+    EXPECT_EQ(Status(), "Network error! http://10.0.0.2:8080/fw/6a2d7f48.bin");
 }
 
 // The station's own downloader against a server on 127.0.0.1.
@@ -345,7 +389,7 @@ TEST_F(FirmwareDownloadTest, FailedTransferKeepsTheLocalCopy) {
     WriteFile(image_path, old_copy);
     group.Button7Click();
     WaitForDownload();
-    EXPECT_EQ(Status(), "Network error!");
+    EXPECT_EQ(Status().toStdString(), "Network error! " + server.Url("/6a2d7f48.bin"));
     EXPECT_EQ(ReadFile(image_path), old_copy);
     EXPECT_TRUE(port.bytes.empty());
 }

@@ -120,7 +120,7 @@ TEST_F(GcsNetLinkTest, BadNamesAreRefusedWithTheForms) {
 TEST_F(GcsNetLinkTest, UsedNetworkNamesAreListedMostRecentFirstAndKept) {
     test::MemorySettings settings;
     settings.SaveText(kRecentLinkPortsKey, "tcp:bridge:23");
-    group.LoadRecentPorts(settings);
+    group.LoadPortSettings(settings);
     QSignalSpy copied(&group, &GcsLinkGroup::PortListChanged);
 
     QUdpSocket probe;
@@ -139,6 +139,48 @@ TEST_F(GcsNetLinkTest, UsedNetworkNamesAreListedMostRecentFirstAndKept) {
     // The NMEA output is offered serial devices only.
     ASSERT_GE(copied.count(), 1);
     EXPECT_EQ(copied.last().at(0).toStringList(), ports);
+}
+
+// Typed over the selected serial device, as a user does: the name stays in
+// the box after each Disconnect, so Connect opens it again.
+TEST_F(GcsNetLinkTest, TypedNetworkNameStaysAfterDisconnect) {
+    test::MemorySettings settings;
+    group.LoadPortSettings(settings);
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const QString name = QString("tcp:127.0.0.1:%1").arg(server.serverPort());
+    group.RefreshPortList();
+    group.ComboBox1->setCurrentIndex(0);
+    group.ComboBox1->setEditText(name);
+    for (int round = 0; round < 2; ++round) {
+        group.Button1Click();
+        ASSERT_TRUE(gcs.connected()) << round << messages.join("; ").toStdString();
+        group.Button1Click();
+        EXPECT_EQ(group.ComboBox1->currentText(), name) << round;
+    }
+    EXPECT_EQ(settings.LoadText(kLastLinkPortKey, ""), name.toStdString());
+}
+
+TEST_F(GcsNetLinkTest, TheBoxStartsAtTheLastPortThatConnected) {
+    const struct {
+        const char* last;
+        const char* shown;
+    } cases[] = {
+        {"", "ttyS0"},
+        {"SIM", "SIM"},
+        {"ttyUSB7", "ttyS0"},  // listed once, gone now
+        {"tcp:bridge:23", "tcp:bridge:23"},
+        {"/dev/serial/by-id/usb-radio", "/dev/serial/by-id/usb-radio"},  // typed
+    };
+    for (const auto& c : cases) {
+        test::MemorySettings settings;
+        settings.SaveText(kRecentLinkPortsKey, "tcp:bridge:23");
+        settings.SaveText(kLastLinkPortKey, c.last);
+        group.LoadPortSettings(settings);
+        group.RefreshPortList();
+        group.SelectLastPort();
+        EXPECT_EQ(group.ComboBox1->currentText(), c.shown) << c.last;
+    }
 }
 
 TEST_F(GcsNetLinkTest, ForwardsEveryGoodFrameAndSaysTheWatcherIsNotRelayed) {

@@ -207,6 +207,76 @@ TEST_F(ConsoleTest, WithoutALinkTheArmStateIsTheLastHeardAndLocksNothing) {
     EXPECT_FALSE(Find<QWidget>("GroupBox5")->isEnabled());
 }
 
+// A board gone silent leaves its last values on show: greyed, with their
+// age on the horizon and under the arm state, until frames come again.
+TEST_F(ConsoleTest, ValuesOfASilentBoardAreGreyedWithTheirAge) {
+    form.show();
+    auto* horizon = form.findChild<HorizonView*>("horizon");
+    ASSERT_NE(horizon, nullptr);
+    const char* values[] = {"Label1", "Label4", "lat_l", "alt_asl", "Label42", "flightmode_t",
+                            "hdg_pie", "rci1", "rco8"};
+    auto colour = [&](const char* name) {
+        return Find<QWidget>(name)->palette().color(QPalette::WindowText);
+    };
+    const QColor normal = QApplication::palette(&form).color(QPalette::WindowText);
+    const QColor grey = QApplication::palette(&form).color(QPalette::Disabled, QPalette::WindowText);
+    ASSERT_NE(normal, grey);
+
+    Receive(3, {1});
+    Receive(32, {0, 0x10, 0, 0x20, 0, 0x30, 0, 0});
+    form.Timer1Timer();
+    for (int second = 1; second <= 2; ++second) {
+        form.Timer1Timer();
+        EXPECT_EQ(horizon->stale_text(), "") << second;
+        EXPECT_EQ(Text("Label37"), "ARMED") << second;
+    }
+    form.Timer1Timer();
+    EXPECT_EQ(horizon->stale_text(), "no data 3 s");
+    EXPECT_TRUE(Text("Label37").startsWith("ARMED<br>")) << Text("Label37").toStdString();
+    EXPECT_TRUE(Text("Label37").contains("(no data 3 s)")) << Text("Label37").toStdString();
+    EXPECT_EQ(Text("Label1"), "1.6");  // the last value stays
+    for (const char* name : values) EXPECT_EQ(colour(name), grey) << name;
+    EXPECT_EQ(colour("Label37"), grey);
+    // The link is open and the board said it is armed: still locked.
+    EXPECT_FALSE(Find<QWidget>("GroupBox3")->isEnabled());
+    auto* label = Find<ClickableLabel>("Label37");
+    label->setText(TelemetryPanel::ArmStateText(true, true, "no data 119 min"));
+    EXPECT_LE(label->sizeHint().width(), label->width());
+    EXPECT_LE(label->sizeHint().height(), label->height());
+
+    Receive(32, {0, 0x10, 0, 0x20, 0, 0x30, 0, 0});
+    form.Timer1Timer();
+    EXPECT_EQ(horizon->stale_text(), "");
+    EXPECT_EQ(Text("Label37"), "ARMED");
+    for (const char* name : values) EXPECT_EQ(colour(name), normal) << name;
+
+    // Closed: the values are old from the next second on.
+    link.flags.connected = false;
+    form.ConnectionChanged(false);
+    form.Timer1Timer();
+    EXPECT_EQ(horizon->stale_text(), "no data 1 s");
+    EXPECT_EQ(colour("lat_l"), grey);
+}
+
+// A log recorded after connecting holds no version message: the groups
+// show as soon as their values arrive.
+TEST_F(ConsoleTest, NavigationAndMeasurementsShowWhenTheirValuesArrive) {
+    link.flags.connected = false;
+    form.ConnectionChanged(false);
+    ASSERT_TRUE(Find<QWidget>("GroupBox4")->isHidden());
+    ASSERT_TRUE(Find<QWidget>("GroupBox6")->isHidden());
+    Receive(34, std::vector<uint8_t>(13, 0));
+    EXPECT_FALSE(Find<QWidget>("GroupBox4")->isHidden());
+    EXPECT_TRUE(Find<QWidget>("GroupBox6")->isHidden());
+    Receive(36, std::vector<uint8_t>(10, 0));
+    EXPECT_FALSE(Find<QWidget>("GroupBox6")->isHidden());
+    form.ConnectionChanged(false);
+    Receive(33, std::vector<uint8_t>(11, 0));
+    EXPECT_FALSE(Find<QWidget>("GroupBox4")->isHidden());
+    // The board's own groups still wait for its version.
+    EXPECT_TRUE(Find<QWidget>("GroupBox1")->isHidden());
+}
+
 TEST_F(ConsoleTest, BoardConfigurationMessageFillsTheGroup) {
     Receive(24, {0x09, 150, 29, 100, 1, 57});
     EXPECT_TRUE(Find<QCheckBox>("CheckBox1")->isChecked());

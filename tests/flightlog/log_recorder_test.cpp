@@ -340,6 +340,20 @@ TEST_F(RecorderTest, OpenCountsAndShowsTheLog) {
     EXPECT_EQ(recorder.display().tick_spacing, 10);
 }
 
+TEST_F(RecorderTest, OpeningALogStartsItsTimeAtZero) {
+    recorder.Open(MakeLog("first.qlog", 31));
+    recorder.Play();
+    for (int i = 0; i < 30; ++i) recorder.Tick();  // to the end of the first log
+    recorder.Tick();
+    ASSERT_EQ(recorder.display().status, "EOF");
+    ASSERT_EQ(recorder.display().current_time, 29);
+
+    recorder.Open(MakeLog("second.qlog", 11));
+    EXPECT_EQ(recorder.display().current_time, 0);
+    EXPECT_EQ(recorder.display().total_time, 10);
+    EXPECT_EQ(recorder.display().track_position, 0);
+}
+
 TEST_F(RecorderTest, OpenAndPlayRefuseWhatIsNotARegularFileWithoutBlocking) {
     ASSERT_EQ(mkfifo((dir / "fifo.qlog").c_str(), 0600), 0);  // no writer: an open would wait
     std::filesystem::create_directory(dir / "folder.qlog");

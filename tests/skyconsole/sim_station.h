@@ -26,6 +26,7 @@ inline StationServices SimStationServices(
     };
     services.list_ports = [] { return QStringList{kSimPortName}; };
     services.show_message = std::move(show_message);
+    services.ask = [](const QString&) { return true; };  // closing while armed: yes
     services.store_path = folder.filePath("tq_data").toStdString();
     services.sim_rx_port = 0;  // any free port: tests run side by side
     services.log_folder = folder.path().toStdString();

@@ -146,12 +146,12 @@ TEST(StationCalloutsTest, ArmingAModeChangeAndADisconnectAreSpokenInOrder) {
         ASSERT_TRUE(test::ProcessUntil([&] { return said.size() == 2; }));
         ProcessFor(2000);
 
-        station.link_group().Button1->click();  // disconnect in flight
-        ahead_ms += 3500;
+        station.link_group().Button1->click();  // disconnect in flight, on purpose
         ASSERT_TRUE(test::ProcessUntil([&] { return said.size() == 3; }));
+        ahead_ms += 3500;  // its silence is no lost link
         ProcessFor(1500);
-        EXPECT_EQ(group.callout_status->text(), "Said: Link lost");
-        EXPECT_EQ(said, (QStringList{"Armed", "Mode: return", "Link lost"}));
+        EXPECT_EQ(group.callout_status->text(), "Said: Disconnected");
+        EXPECT_EQ(said, (QStringList{"Armed", "Mode: return", "Disconnected"}));
         station.main_window().close();
     }
     QFile file(sound);

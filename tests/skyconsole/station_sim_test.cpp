@@ -61,6 +61,7 @@ protected:
         };
         services.list_ports = [] { return QStringList{kSimPortName}; };
         services.show_message = [this](const QString& text) { messages.append(text); };
+        services.ask = [](const QString&) { return true; };  // closing while armed: yes
         services.store_path = folder.filePath("tq_data").toStdString();
         services.log_folder = folder.path().toStdString();
         services.firmware_file = folder.filePath("6a2d7f48.bin").toStdString();
