@@ -91,6 +91,9 @@ TEST_F(MbtilesImportTest, HostileFilesAreStoppedWithTheCauseAndChangeNothing) {
         std::string name;
         std::string sql;
         std::string why;  // after the file's path
+        // Only the views without rows are stopped by time; the others must
+        // meet their own bound first, however slow the machine.
+        int64_t stall_ms = 60000;
     } cases[] = {
         {"endless_tiles.mbtiles",
          "CREATE TABLE metadata(name TEXT, value TEXT); CREATE VIEW tiles AS " +
@@ -98,13 +101,15 @@ TEST_F(MbtilesImportTest, HostileFilesAreStoppedWithTheCauseAndChangeNothing) {
              "SELECT 1 AS zoom_level, 0 AS tile_column, 0 AS tile_row, x'00' AS tile_data "
              "FROM r WHERE n < 0",
          " was not imported: reading it gave nothing for 0.3 s (its tiles or metadata may be a "
-         "view without end)."},
+         "view without end).",
+         300},
         {"endless_metadata.mbtiles",
          "CREATE TABLE tiles(zoom_level, tile_column, tile_row, tile_data); CREATE VIEW metadata "
          "AS " +
              std::string(kEndless) + "SELECT 'name' AS name, 'x' AS value FROM r WHERE n < 0",
          " was not imported: reading it gave nothing for 0.3 s (its tiles or metadata may be a "
-         "view without end)."},
+         "view without end).",
+         300},
         // UNION keeps every row seen in a temporary file.
         {"growing_temp.mbtiles",
          "CREATE TABLE metadata(name TEXT, value TEXT); CREATE VIEW tiles AS WITH RECURSIVE "
@@ -127,11 +132,11 @@ TEST_F(MbtilesImportTest, HostileFilesAreStoppedWithTheCauseAndChangeNothing) {
          " was not imported: it holds a value of more than 1 MB."},
     };
     ImportOptions options;
-    options.limits = {
-        .max_tiles = 5000, .stall_ms = 300, .max_value_bytes = 1 << 20, .max_temp_bytes = 8 << 20};
+    options.limits = {.max_tiles = 5000, .max_value_bytes = 1 << 20, .max_temp_bytes = 8 << 20};
     for (const Case& c : cases) {
         const std::string path = folder.File(c.name);
         ExecOn(path, c.sql);
+        options.limits.stall_ms = c.stall_ms;
         auto r = ImportMbtiles(store, path, options);
         ASSERT_TRUE(std::holds_alternative<ImportFailure>(r)) << c.name;
         EXPECT_EQ(std::get<ImportFailure>(r).message, path + c.why);
