@@ -144,4 +144,16 @@ std::string FormatFixedSig(double value, int decimals, int significant) {
     return out;
 }
 
+std::string FormatGrouped(int64_t value) {
+    std::string digits = std::to_string(value);
+    const int first = digits[0] == '-' ? 1 : 0;
+    for (int at = static_cast<int>(digits.size()) - 3; at > first; at -= 3) digits.insert(at, ",");
+    return digits;
+}
+
+std::string FormatByteSize(int64_t bytes) {
+    if (bytes < 1000000) return FormatFixed(static_cast<double>(bytes) / 1e3, 1) + " kB";
+    return FormatFixed(static_cast<double>(bytes) / 1e6, 1) + " MB";
+}
+
 }  // namespace sky

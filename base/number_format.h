@@ -2,6 +2,7 @@
 // The number formats the station shows and writes. All use "." as the decimal
 // separator regardless of the locale.
 
+#include <cstdint>
 #include <string>
 
 namespace sky {
@@ -36,5 +37,12 @@ std::string FormatA(double value);
 // Writes FormatA into `out` (at least 32 bytes) and returns the length; the
 // converter's hot path uses this to avoid building strings.
 int FormatAInto(char* out, double value);
+
+// Thousands grouped with commas: 50,285.
+std::string FormatGrouped(int64_t value);
+
+// A size of bytes as the station shows it (1 kB = 1000 bytes): "15.3 kB"
+// below a megabyte, "2.4 MB" from there, so a small size never reads 0.0.
+std::string FormatByteSize(int64_t bytes);
 
 }  // namespace sky

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "base/number_format.h"
 #include "platform/elided_label.h"
 
 namespace sky::console {
@@ -22,9 +23,7 @@ constexpr int kAreaRole = Qt::UserRole;
 
 }  // namespace
 
-QString SizeText(int64_t bytes) {
-    return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1) + " MB";
-}
+QString SizeText(int64_t bytes) { return QString::fromStdString(FormatByteSize(bytes)); }
 
 TCacheDialog::TCacheDialog(MapSources& sources, SettingsAccess& settings, int initial_limit_mb,
                            Confirm confirm, std::function<void()> changed, QWidget* parent)

@@ -48,7 +48,7 @@ private:
     int64_t limit_bytes_;
 };
 
-// "1.5 MB".
+// "1.5 MB", "15.3 kB".
 QString SizeText(int64_t bytes);
 
 }  // namespace sky::console

@@ -2,11 +2,8 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFormLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -15,6 +12,7 @@
 #include <algorithm>
 
 #include "mission/cache_dialog.h"
+#include "mission/export_dialog.h"
 #include "mission/map_panel.h"
 #include "mission/map_source_dialog.h"
 #include "store/mbtiles.h"
@@ -24,45 +22,6 @@ namespace {
 
 constexpr const char* kTitle = "Map source";
 constexpr const char* kFilter = "MBTiles files (*.mbtiles);;All files (*)";
-
-// The area chooser of an export: an offline area, or the visible area at
-// the zoom levels chosen.
-std::optional<TExportChoice> AskExport(QWidget* window, const std::vector<OfflineArea>& areas,
-                                       int zoom) {
-    QDialog dialog(window);
-    dialog.setWindowTitle("Export offline area as MBTiles");
-    auto* which = new QComboBox;
-    for (const OfflineArea& a : areas) which->addItem(QString::fromStdString(a.name));
-    which->addItem("The visible area");
-    auto* from = new QSpinBox;
-    auto* to = new QSpinBox;
-    for (QSpinBox* box : {from, to}) box->setRange(kSourceMinZoom, kSourceMaxZoom);
-    from->setValue(zoom);
-    to->setValue(std::min(zoom + 2, kSourceMaxZoom));
-    auto enable = [&] {
-        const bool visible = which->currentIndex() == which->count() - 1;
-        from->setEnabled(visible);
-        to->setEnabled(visible);
-    };
-    QObject::connect(which, &QComboBox::currentIndexChanged, &dialog, enable);
-    enable();
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* form = new QFormLayout(&dialog);
-    form->addRow("Area:", which);
-    form->addRow("From zoom:", from);
-    form->addRow("To zoom:", to);
-    form->addRow(buttons);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    TExportChoice choice;
-    if (which->currentIndex() < static_cast<int>(areas.size())) {
-        choice.area = areas[static_cast<size_t>(which->currentIndex())].id;
-    }
-    choice.from_zoom = std::min(from->value(), to->value());
-    choice.to_zoom = std::max(from->value(), to->value());
-    return choice;
-}
 
 TMapSourcesDialogs WithStandardDialogs(TMapSourcesDialogs d, QWidget* window) {
     if (!d.run_source_dialog) {
@@ -83,8 +42,13 @@ TMapSourcesDialogs WithStandardDialogs(TMapSourcesDialogs d, QWidget* window) {
         };
     }
     if (!d.ask_export) {
-        d.ask_export = [window](const std::vector<OfflineArea>& areas, int zoom) {
-            return AskExport(window, areas, zoom);
+        d.ask_export = [window](const std::vector<OfflineArea>& areas,
+                                const std::vector<int>& cached_zooms,
+                                int zoom) -> std::optional<TExportChoice> {
+            TExportDialog dialog(areas, cached_zooms, zoom, window);
+            if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+            return TExportChoice{dialog.area(), std::min(dialog.from->value(), dialog.to->value()),
+                                 std::max(dialog.from->value(), dialog.to->value())};
         };
     }
     if (!d.confirm) {
@@ -121,8 +85,8 @@ TMapSourcesMenu::TMapSourcesMenu(QMenu& menu, SettingsStore& store, TMapPanel& m
     source_menu_ = menu.addMenu("Map source");
     source_menu_->setObjectName("MapSource");
     connect(source_menu_, &QMenu::aboutToShow, this, &TMapSourcesMenu::RebuildSourceMenu);
-    menu.addAction("Import MBTiles...", this, &TMapSourcesMenu::ImportClick)
-        ->setObjectName("ImportMBTiles");
+    import_action_ = menu.addAction("Import MBTiles...", this, &TMapSourcesMenu::ImportClick);
+    import_action_->setObjectName("ImportMBTiles");
     menu.addAction("Export offline area as MBTiles...", this, &TMapSourcesMenu::ExportClick)
         ->setObjectName("ExportMBTiles");
     menu.addAction("Cache...", this, &TMapSourcesMenu::CacheClick)->setObjectName("Cache");
@@ -139,9 +103,15 @@ TMapSourcesMenu::TMapSourcesMenu(QMenu& menu, SettingsStore& store, TMapPanel& m
         .busy = [this] { return !downloader_.Idle(); },
     });
     RebuildSourceMenu();
+    // The import's statements run on the store's connection: it ends first.
+    close_hook_ = store_.AddCloseHook([this] { StopImport(); });
 }
 
-TMapSourcesMenu::~TMapSourcesMenu() { map_.SetSourceHooks({}); }
+TMapSourcesMenu::~TMapSourcesMenu() {
+    StopImport();
+    store_.RemoveCloseHook(close_hook_);
+    map_.SetSourceHooks({});
+}
 
 void TMapSourcesMenu::OnStoreOpened() {
     limit_bytes_ = CacheLimitBytes(store_);
@@ -215,63 +185,95 @@ void TMapSourcesMenu::RemoveSourceClick() {
 }
 
 void TMapSourcesMenu::ImportClick() {
+    if (importing()) return;
     const QString file = dialogs_.open_mbtiles();
     if (file.isEmpty()) return;
-    QProgressDialog progress("Importing map tiles...", "Stop", 0, 100, window_);
-    progress.setWindowTitle("Import MBTiles");
-    // The import lets events run between its batches: no other menu item
-    // (another import, removing this source, closing) may run meanwhile.
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(500);
-    auto imported = ImportMbtiles(store_, file.toStdString(), [&](int64_t done, int64_t total) {
-        progress.setValue(total > 0 ? static_cast<int>(done * 100 / total) : 0);
-        // Until the dialog shows, clicks wait: they would reach the window.
-        QCoreApplication::processEvents(progress.isVisible() ? QEventLoop::AllEvents
-                                                             : QEventLoop::ExcludeUserInputEvents);
-        return !progress.wasCanceled();
+    import_stop_ = false;
+    import_action_->setEnabled(false);
+    // Not modal: the map, the link and the other windows go on meanwhile.
+    import_progress_ = new QProgressDialog("Importing map tiles...", "Stop", 0, 100, window_);
+    import_progress_->setObjectName("ImportProgress");
+    import_progress_->setWindowTitle("Import MBTiles");
+    import_progress_->setAutoReset(false);
+    import_progress_->setMinimumDuration(500);
+    connect(import_progress_, &QProgressDialog::canceled, this, [this] { import_stop_ = true; });
+    import_thread_ = std::thread([this, path = file.toStdString()] {
+        ImportOptions options;
+        options.stop = &import_stop_;
+        options.progress = [this](int64_t done, int64_t total) {
+            QMetaObject::invokeMethod(
+                this, [this, done, total] { OnImportProgress(done, total); }, Qt::QueuedConnection);
+            return true;
+        };
+        const auto result = ImportMbtiles(store_, path, options);
+        QMetaObject::invokeMethod(
+            this, [this, result] { OnImportDone(result); }, Qt::QueuedConnection);
     });
-    progress.reset();
-    if (auto* why = std::get_if<std::string>(&imported)) {
-        dialogs_.show_message(QString::fromStdString(*why));
+}
+
+void TMapSourcesMenu::OnImportProgress(int64_t done, int64_t total) {
+    if (import_progress_ != nullptr && !import_stop_) {
+        import_progress_->setValue(total > 0 ? static_cast<int>(done * 100 / total) : 0);
+    }
+}
+
+void TMapSourcesMenu::OnImportDone(const std::variant<MbtilesImport, ImportFailure>& result) {
+    if (import_thread_.joinable()) import_thread_.join();
+    if (import_progress_ != nullptr) {
+        import_progress_->hide();
+        import_progress_->deleteLater();
+        import_progress_ = nullptr;
+    }
+    import_action_->setEnabled(true);
+    if (const auto* failed = std::get_if<ImportFailure>(&result)) {
+        dialogs_.show_message(QString::fromStdString(failed->message));
         return;
     }
-    const MbtilesImport& r = std::get<MbtilesImport>(imported);
-    QString text = QString("%1 tiles imported as the map source \"%2\".")
-                       .arg(r.stored)
-                       .arg(QString::fromStdString(r.name));
-    if (r.skipped > 0) {
-        text += QString(" %1 tiles were skipped: they are not 256 x 256 PNG or JPEG tiles.")
-                    .arg(r.skipped);
-    }
+    const MbtilesImport& r = std::get<MbtilesImport>(result);
     SelectSource(r.source);
-    dialogs_.show_message(text);
+    dialogs_.show_message(QString("%1 tiles imported as the map source \"%2\"%3.")
+                              .arg(r.stored)
+                              .arg(QString::fromStdString(r.name))
+                              .arg(QString::fromStdString(SkippedText(r))));
+}
+
+void TMapSourcesMenu::StopImport() {
+    import_stop_ = true;
+    if (import_thread_.joinable()) import_thread_.join();
 }
 
 void TMapSourcesMenu::ExportClick() {
-    const std::optional<TExportChoice> choice =
-        dialogs_.ask_export(areas_.List(), map_.view().zoom());
-    if (!choice) return;
     int64_t source = current_.load();
+    // The ground of the 3 x 3 view, and the levels with its tiles there.
+    const auto tiles = ViewTiles(map_.view().centre_pixel(), map_.view().zoom());
+    GeoBounds bounds{90, 180, -90, -180};
+    for (const TViewTile& v : tiles) {
+        const GeoBounds b = TileGeoBounds(v.tile);
+        bounds = {std::min(bounds.south, b.south), std::min(bounds.west, b.west),
+                  std::max(bounds.north, b.north), std::max(bounds.east, b.east)};
+    }
+    std::vector<int> cached_zooms;
+    for (const TileAddress& t :
+         CachedPlaces(store_, source, bounds, kSourceMinZoom, kSourceMaxZoom)) {
+        if (cached_zooms.empty() || cached_zooms.back() != t.z) cached_zooms.push_back(t.z);
+    }
+    const std::optional<TExportChoice> choice =
+        dialogs_.ask_export(areas_.List(), cached_zooms, map_.view().zoom());
+    if (!choice) return;
     std::vector<TileAddress> places;
+    std::optional<GeoBounds> area;
     if (choice->area) {
         for (const OfflineArea& a : areas_.List()) {
             if (a.id == *choice->area) source = a.source;
         }
         places = areas_.Places(*choice->area);
     } else {
-        // The ground of the 3 x 3 view, at the levels chosen.
-        const auto tiles = ViewTiles(map_.view().centre_pixel(), map_.view().zoom());
-        GeoBounds bounds{90, 180, -90, -180};
-        for (const TViewTile& v : tiles) {
-            const GeoBounds b = TileGeoBounds(v.tile);
-            bounds = {std::min(bounds.south, b.south), std::min(bounds.west, b.west),
-                      std::max(bounds.north, b.north), std::max(bounds.east, b.east)};
-        }
         places = CachedPlaces(store_, source, bounds, choice->from_zoom, choice->to_zoom);
+        area = bounds;
     }
     const QString file = dialogs_.save_mbtiles();
     if (file.isEmpty()) return;
-    auto exported = ExportMbtiles(store_, source, places, file.toStdString());
+    auto exported = ExportMbtiles(store_, source, places, file.toStdString(), area);
     if (auto* why = std::get_if<std::string>(&exported)) {
         dialogs_.show_message(QString::fromStdString(*why));
         return;

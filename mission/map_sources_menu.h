@@ -3,22 +3,27 @@
 // the added and imported ones, "Add map source...", "Remove this map
 // source"), "Import MBTiles...", "Export offline area as MBTiles..." and
 // "Cache...". It owns the added sources' downloader and the cache trimmer,
-// and tells the map which source to show.
+// and tells the map which source to show. An import runs on a thread of its
+// own with a Stop button, so the window and the link go on meanwhile.
 
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
+#include <variant>
 #include <vector>
 
 #include "platform/cache_trimmer.h"
 #include "platform/source_downloader.h"
 #include "store/map_sources.h"
+#include "store/mbtiles.h"
 #include "store/offline_areas.h"
 
 class QAction;
 class QMenu;
+class QProgressDialog;
 class QWidget;
 
 namespace sky::console {
@@ -43,7 +48,10 @@ struct TMapSourcesDialogs {
     std::function<void(TCacheDialog&)> run_cache_dialog;
     std::function<QString()> open_mbtiles;
     std::function<QString()> save_mbtiles;
-    std::function<std::optional<TExportChoice>(const std::vector<OfflineArea>&, int zoom)>
+    // The offline areas, the levels with tiles in the visible area (lowest
+    // first) and the map's zoom.
+    std::function<std::optional<TExportChoice>(const std::vector<OfflineArea>&,
+                                               const std::vector<int>& cached_zooms, int zoom)>
         ask_export;
     std::function<bool(const QString&)> confirm;
     std::function<void(const QString&)> show_message;
@@ -67,7 +75,11 @@ public:
 
     void AddSourceClick();
     void RemoveSourceClick();
+    // Starts the import on its thread; its end shows the outcome.
     void ImportClick();
+    bool importing() const { return import_thread_.joinable(); }
+    // The import's progress window while it runs.
+    QProgressDialog* import_progress() const { return import_progress_; }
     void ExportClick();
     void CacheClick();
     // Each map timer tick: the downloader's pacing and report, the trimmer.
@@ -82,6 +94,10 @@ public:
 
 private:
     void RebuildSourceMenu();
+    void OnImportProgress(int64_t done, int64_t total);
+    void OnImportDone(const std::variant<MbtilesImport, ImportFailure>& result);
+    // Stops a running import and waits for its thread.
+    void StopImport();
 
     SettingsStore& store_;
     TMapPanel& map_;
@@ -95,6 +111,11 @@ private:
     int64_t limit_bytes_ = int64_t{kDefaultCacheLimitMb} * kBytesPerMb;
     int ticks_ = 0;
     QMenu* source_menu_;
+    QAction* import_action_;
+    QProgressDialog* import_progress_ = nullptr;
+    std::atomic<bool> import_stop_{false};
+    std::thread import_thread_;
+    int close_hook_ = 0;
 };
 
 }  // namespace sky::console

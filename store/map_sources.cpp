@@ -23,6 +23,9 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS offline_area_tiles(source INTEGER, z INTEGER, x INTEGER, y "
     "INTEGER, area INTEGER, PRIMARY KEY(source, z, x, y, area)) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS idx_offline_area_tiles_area ON offline_area_tiles(area)",
+    // Sources an import is filling or replacing (not yet or no longer
+    // shown), with the importing process.
+    "CREATE TABLE IF NOT EXISTS map_source_imports(source INTEGER PRIMARY KEY, pid INTEGER)",
 };
 
 constexpr const char* kSourceColumns =
@@ -62,7 +65,7 @@ bool Run(sqlite3* db, const char* sql, std::initializer_list<int64_t> values) {
 bool EnsureMapSourceTables(sqlite3* db) {
     if (db == nullptr) return false;
     // Already there: nothing to write (a read-only store passes too).
-    StatementPtr probe = PrepareStatement(db, "SELECT 1 FROM offline_area_tiles LIMIT 0");
+    StatementPtr probe = PrepareStatement(db, "SELECT 1 FROM map_source_imports LIMIT 0");
     if (probe) return true;
     for (const char* sql : kSchema) {
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
@@ -83,7 +86,9 @@ std::vector<TileSource> MapSources::List() {
     std::vector<TileSource> sources;
     sqlite3* db = store_.Connection();
     if (!EnsureMapSourceTables(db)) return sources;
-    StatementPtr st = PrepareStatement(db, std::string(kSourceColumns) + " ORDER BY name");
+    StatementPtr st = PrepareStatement(
+        db, std::string(kSourceColumns) +
+                " WHERE id NOT IN (SELECT source FROM map_source_imports) ORDER BY name");
     while (st && sqlite3_step(st.get()) == SQLITE_ROW) sources.push_back(SourceFrom(st.get()));
     return sources;
 }

@@ -50,7 +50,7 @@ public:
     MapSources(const MapSources&) = delete;
     MapSources& operator=(const MapSources&) = delete;
 
-    // Added and imported sources, by name.
+    // Added and imported sources, by name (not those an import is filling).
     std::vector<TileSource> List();
     // The built-in source too, by its name.
     std::optional<TileSource> Find(std::string_view name);

@@ -1,9 +1,13 @@
 #include "store/mbtiles.h"
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -11,6 +15,8 @@
 #include <optional>
 
 #include "base/file_io.h"
+#include "base/number_format.h"
+#include "store/bounded_temp_vfs.h"
 #include "store/offline_areas.h"
 #include "store/sql_statement.h"
 #include "store/tile_cache.h"
@@ -130,111 +136,333 @@ std::variant<GeoBounds, std::string> ParseBounds(const std::string& text) {
     return b;
 }
 
-std::variant<MbtilesImport, std::string> ImportMbtiles(SettingsStore& store,
-                                                       const std::string& path,
-                                                       const ImportProgress& progress) {
+std::string SkippedText(const MbtilesImport& r) {
+    std::string text;
+    if (r.skipped > 0) {
+        text += "; " + FormatGrouped(r.skipped) + " skipped (not 256 x 256 PNG or JPEG tiles)";
+    }
+    if (r.misplaced > 0) {
+        text += "; " + FormatGrouped(r.misplaced) +
+                " skipped (zoom, column or row not a whole number in range)";
+    }
+    return text;
+}
+
+namespace {
+
+// Watches the queries on the imported file: a step that gives no row for
+// too long, or runs past a stop, is interrupted.
+struct Watch {
+    std::chrono::milliseconds stall;
+    const std::atomic<bool>* stop = nullptr;
+    std::chrono::steady_clock::time_point began{};
+    bool stalled = false;
+    bool stopped = false;
+
+    static int OnProgress(void* self) {
+        auto& w = *static_cast<Watch*>(self);
+        if (w.stop != nullptr && w.stop->load()) w.stopped = true;
+        if (std::chrono::steady_clock::now() - w.began > w.stall) w.stalled = true;
+        return w.stopped || w.stalled ? 1 : 0;
+    }
+};
+
+// The imported file, read only, with every query bounded: its values, its
+// temporary files and its time. The layer outlives the connection.
+struct InputFile {
+    explicit InputFile(const ImportOptions& options)
+        : temp(options.limits.max_temp_bytes),
+          watch{std::chrono::milliseconds(options.limits.stall_ms), options.stop} {}
+
+    int Open(const std::string& path, const ImportLimits& limits) {
+        const int rc = sqlite3_open_v2(path.c_str(), &file.db, SQLITE_OPEN_READONLY, temp.name());
+        if (rc != SQLITE_OK) return rc;
+        sqlite3_limit(file.db, SQLITE_LIMIT_LENGTH, limits.max_value_bytes);
+        if (!Exec(file.db, "PRAGMA temp_store = FILE")) return sqlite3_errcode(file.db);
+        sqlite3_progress_handler(file.db, 1000, &Watch::OnProgress, &watch);
+        return SQLITE_OK;
+    }
+    // One step, its time counted from now.
+    int Step(sqlite3_stmt* st) {
+        watch.began = std::chrono::steady_clock::now();
+        return sqlite3_step(st);
+    }
+
+    BoundedTempVfs temp;
+    Watch watch;
+    Database file;
+};
+
+std::string Megabytes(int64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+ImportFailure Stopped(const std::string& path) {
+    return {"The import of " + path + " was stopped; nothing was imported.", true};
+}
+
+ImportFailure TooManyTiles(const std::string& path, const ImportLimits& limits) {
+    return {path + " holds more than " + FormatGrouped(limits.max_tiles) +
+                " tiles, more than can be imported.",
+            true};
+}
+
+// Why the file's query failed, after its step or prepare gave `rc`.
+ImportFailure FileFailure(const std::string& path, InputFile& in, int rc,
+                          const ImportLimits& limits) {
+    if (in.watch.stopped) return Stopped(path);
+    if (in.watch.stalled) {
+        return {path + " was not imported: reading it gave nothing for " +
+                    FormatGeneral(static_cast<double>(limits.stall_ms) / 1000.0, 3) +
+                    " s (its tiles or metadata may be a view without end).",
+                true};
+    }
+    switch (rc & 0xFF) {
+        case SQLITE_TOOBIG:
+            return {path + " was not imported: it holds a value of more than " +
+                        Megabytes(limits.max_value_bytes) + ".",
+                    true};
+        case SQLITE_FULL:
+            return {path + " was not imported: reading it needs more than " +
+                        Megabytes(limits.max_temp_bytes) + " of temporary space.",
+                    true};
+        default:
+            return {
+                path + " is damaged (" + sqlite3_errmsg(in.file.db) + "); nothing was imported.",
+                true};
+    }
+}
+
+bool Run(sqlite3* db, const char* sql, std::initializer_list<int64_t> values) {
+    StatementPtr st = PrepareStatement(db, sql);
+    if (!st) return false;
+    int index = 0;
+    for (int64_t v : values) sqlite3_bind_int64(st.get(), ++index, v);
+    return sqlite3_step(st.get()) == SQLITE_DONE;
+}
+
+// Removes a hidden source with its tiles and areas, then its mark.
+void Discard(SettingsStore& store, int64_t source) {
+    if (MapSources(store).Remove(source)) {
+        Run(store.Connection(), "DELETE FROM map_source_imports WHERE source = ?1", {source});
+    }
+}
+
+// The hidden sources of imports that no longer run: those of killed
+// processes and this process's own (it runs one import at a time).
+void SweepImports(SettingsStore& store) {
+    std::vector<int64_t> stale;
+    if (StatementPtr st =
+            PrepareStatement(store.Connection(), "SELECT source, pid FROM map_source_imports")) {
+        while (sqlite3_step(st.get()) == SQLITE_ROW) {
+            const auto pid = static_cast<pid_t>(sqlite3_column_int64(st.get(), 1));
+            if (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH)) {
+                stale.push_back(sqlite3_column_int64(st.get(), 0));
+            }
+        }
+    }
+    for (int64_t source : stale) Discard(store, source);
+}
+
+// A name no user source can have (control characters are refused).
+std::string HiddenName(int64_t nonce) {
+    return "\x01import " + std::to_string(getpid()) + " " + std::to_string(nonce);
+}
+
+// Statements on the store's connection run one short transaction at a time,
+// so the window, downloads and the trimmer go on between them. `why` holds
+// the first error, taken before any rollback can replace it.
+class StoreWriter {
+public:
+    explicit StoreWriter(sqlite3* db) : db_(db) {}
+    ~StoreWriter() { Rollback(); }
+
+    void Begin() {
+        if (!began_ && sqlite3_get_autocommit(db_) != 0) began_ = Exec(db_, "BEGIN");
+    }
+    // Ends the transaction: committed when all went well, else rolled back.
+    bool Commit() {
+        if (ok() && began_) Check(Exec(db_, "COMMIT"));
+        Rollback();
+        return ok();
+    }
+    void Rollback() {
+        if (began_ && sqlite3_get_autocommit(db_) == 0) Exec(db_, "ROLLBACK");
+        began_ = false;
+    }
+    bool Check(bool ok) {
+        if (!ok && why_.empty()) why_ = sqlite3_errmsg(db_);
+        return ok && why_.empty();
+    }
+    bool Step(sqlite3_stmt* st) {
+        const bool done = sqlite3_step(st) == SQLITE_DONE;
+        Check(done);
+        sqlite3_reset(st);
+        return ok();
+    }
+    bool Run(const char* sql, std::initializer_list<int64_t> values) {
+        return Check(sky::Run(db_, sql, values));
+    }
+    bool ok() const { return why_.empty(); }
+    const std::string& why() const { return why_; }
+
+private:
+    sqlite3* db_;
+    bool began_ = false;
+    std::string why_;
+};
+
+ImportFailure StoreFailure(SettingsStore& store, const std::string& path, const std::string& why) {
+    return {"The settings file " + StoreFile(store) + " cannot be written (" + why +
+                "); nothing was imported from " + path + ".",
+            true};
+}
+
+}  // namespace
+
+std::variant<MbtilesImport, ImportFailure> ImportMbtiles(SettingsStore& store,
+                                                         const std::string& path,
+                                                         const ImportOptions& options) {
+    const ImportLimits& limits = options.limits;
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return path + " is not a file that can be read.";
+    if (!fs::is_regular_file(path, ec))
+        return ImportFailure{path + " is not a file that can be read."};
     if (store.Connection() == nullptr || store.ReadOnly()) {
-        return std::string("The settings file cannot be written, so nothing can be imported.");
+        return ImportFailure{"The settings file cannot be written, so nothing can be imported."};
     }
-    if (IsSameFile(path, StoreFile(store))) return path + " is the station's own settings file.";
-    Database in;
-    if (sqlite3_open_v2(path.c_str(), &in.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        return path + " cannot be opened: " + sqlite3_errmsg(in.db);
+    if (IsSameFile(path, StoreFile(store))) {
+        return ImportFailure{path + " is the station's own settings file."};
     }
+    InputFile in(options);
+    if (in.temp.name() == nullptr || in.Open(path, limits) != SQLITE_OK) {
+        return ImportFailure{path + " cannot be opened: " + sqlite3_errmsg(in.file.db)};
+    }
+    // A query that cannot be prepared means no MBTiles file, unless the
+    // file's own schema is damaged.
+    auto unprepared = [&] {
+        const int rc = sqlite3_errcode(in.file.db);
+        if ((rc & 0xFF) == SQLITE_CORRUPT) return FileFailure(path, in, rc, limits);
+        return ImportFailure{path + " is not an MBTiles file (" + sqlite3_errmsg(in.file.db) +
+                             ")."};
+    };
     std::map<std::string, std::string> meta;
     {
         // Only the names used, and never a whole value of any length.
         StatementPtr st = PrepareStatement(
-            in.db,
+            in.file.db,
             "SELECT name, substr(CAST(value AS BLOB), 1, ?1) FROM metadata WHERE name IN "
             "('name', 'format', 'attribution')");
-        if (!st) {
-            return path + " is not an MBTiles file (" + sqlite3_errmsg(in.db) + ").";
-        }
+        if (!st) return unprepared();
         sqlite3_bind_int(st.get(), 1, kMaxMetadataValue);
-        while (sqlite3_step(st.get()) == SQLITE_ROW)
+        int rc;
+        while ((rc = in.Step(st.get())) == SQLITE_ROW)
             meta[ColumnText(st.get(), 0)] = ColumnText(st.get(), 1);
+        if (rc != SQLITE_DONE) return FileFailure(path, in, rc, limits);
     }
-    // A cell too big for a tile is not read at all (NULL, then skipped).
+    // A cell too big for a tile is not read at all (NULL, then skipped); a
+    // place that is no whole number is not rounded into another one.
     StatementPtr tiles = PrepareStatement(
-        in.db,
-        "SELECT zoom_level, tile_column, tile_row, CASE WHEN typeof(tile_data) = 'blob' AND "
-        "length(tile_data) <= ?1 THEN tile_data END FROM tiles");
-    if (!tiles) return path + " is not an MBTiles file (" + sqlite3_errmsg(in.db) + ").";
+        in.file.db,
+        "SELECT zoom_level, tile_column, tile_row, typeof(zoom_level) = 'integer' AND "
+        "typeof(tile_column) = 'integer' AND typeof(tile_row) = 'integer', CASE WHEN "
+        "typeof(tile_data) = 'blob' AND length(tile_data) <= ?1 THEN tile_data END FROM tiles");
+    StatementPtr count =
+        PrepareStatement(in.file.db, "SELECT COUNT(*) FROM (SELECT 1 FROM tiles LIMIT ?1)");
+    if (!tiles || !count) return unprepared();
     sqlite3_bind_int64(tiles.get(), 1, kMaxTileBytes);
-    int64_t total = 0;
-    if (StatementPtr count = PrepareStatement(in.db, "SELECT COUNT(*) FROM tiles");
-        count && sqlite3_step(count.get()) == SQLITE_ROW) {
-        total = sqlite3_column_int64(count.get(), 0);
+    sqlite3_bind_int64(count.get(), 1, limits.max_tiles + 1);
+    if (const int rc = in.Step(count.get()); rc != SQLITE_ROW) {
+        return FileFailure(path, in, rc, limits);
     }
+    const int64_t total = sqlite3_column_int64(count.get(), 0);
+    if (total > limits.max_tiles) return TooManyTiles(path, limits);
     std::optional<TileFormat> format;
     if (auto it = meta.find("format"); it != meta.end() && !it->second.empty()) {
         format = ParseTileFormat(it->second);
         if (!format) {
-            return path + " holds " + PlainText(it->second, 20) +
-                   " tiles; only PNG and JPEG tiles can be shown on the map.";
+            return ImportFailure{path + " holds " + PlainText(it->second, 20) +
+                                 " tiles; only PNG and JPEG tiles can be shown on the map."};
         }
     }
-    MapSources sources(store);
     TileSource source;
     source.name = PlainText(meta["name"], kMaxNameLength);
     if (source.name.empty())
         source.name = PlainText(fs::path(path).stem().string(), kMaxNameLength);
     if (source.name.empty()) source.name = "Imported map";
     source.attribution = PlainText(meta["attribution"], kMaxAttributionLength);
-    source.format = format.value_or(TileFormat::kPng);
-    source.min_zoom = kSourceMinZoom;
-    source.max_zoom = kSourceMaxZoom;
     MbtilesImport result;
     result.name = source.name;
-    if (std::optional<TileSource> existing = sources.Find(source.name)) {
-        if (!existing->Imported() || existing->id == kBuiltInSource) {
-            return "A map source named \"" + source.name +
-                   "\" exists already and was not imported from a file.";
-        }
-        result.source = existing->id;
-    } else {
-        auto added = sources.Add(source);
-        if (auto* why = std::get_if<std::string>(&added)) return *why;
-        result.source = std::get<int64_t>(added);
+    MapSources sources(store);
+    if (std::optional<TileSource> existing = sources.Find(source.name);
+        existing && (!existing->Imported() || existing->id == kBuiltInSource)) {
+        return ImportFailure{"A map source named \"" + source.name +
+                             "\" exists already and was not imported from a file."};
     }
+    if (auto why = CheckTileSource(source)) return ImportFailure{path + ": " + *why};
 
     sqlite3* db = store.Connection();
-    StatementPtr insert = PrepareStatement(
-        db,
-        "INSERT OR REPLACE INTO source_tiles(source, x, y, z, data) VALUES(?1, ?2, ?3, ?4, ?5)");
-    if (!insert) return std::string("The settings file cannot be written: ") + sqlite3_errmsg(db);
+    if (!EnsureMapSourceTables(db)) return StoreFailure(store, path, sqlite3_errmsg(db));
+    SweepImports(store);
+    const int64_t nonce = std::chrono::steady_clock::now().time_since_epoch().count();
+    StoreWriter writer(db);
+    {
+        // The hidden source and its mark come together, or not at all.
+        writer.Begin();
+        StatementPtr add = PrepareStatement(
+            db,
+            "INSERT INTO map_sources(name, url, servers, format, min_zoom, max_zoom, "
+            "attribution) VALUES(?1, '', '', 'png', ?2, ?3, '') RETURNING id");
+        if (!writer.Check(add != nullptr)) return StoreFailure(store, path, writer.why());
+        BindText(add.get(), 1, HiddenName(nonce));
+        sqlite3_bind_int(add.get(), 2, kSourceMinZoom);
+        sqlite3_bind_int(add.get(), 3, kSourceMaxZoom);
+        if (writer.Check(sqlite3_step(add.get()) == SQLITE_ROW)) {
+            result.source = sqlite3_column_int64(add.get(), 0);
+        }
+        add.reset();
+        writer.Run("INSERT INTO map_source_imports(source, pid) VALUES(?1, ?2)",
+                   {result.source, getpid()});
+        if (!writer.Commit()) return StoreFailure(store, path, writer.why());
+    }
+    // Nothing of the hidden source stays after a failure.
+    auto fail = [&](ImportFailure failure) {
+        writer.Rollback();
+        Discard(store, result.source);
+        return failure;
+    };
+
     // Kept like a downloaded offline area, so the cache limit leaves the tiles
     // alone; each place is kept before its tile is stored, since the trimmer
     // on its thread may sweep while the import goes on.
-    OfflineAreas areas(store);
-    const int64_t area =
-        areas.Add(result.source, "Imported from " + fs::path(path).filename().string(), {});
+    const int64_t area = OfflineAreas(store).Add(
+        result.source, "Imported from " + fs::path(path).filename().string(), {});
+    StatementPtr insert = PrepareStatement(
+        db,
+        "INSERT OR REPLACE INTO source_tiles(source, x, y, z, data) VALUES(?1, ?2, ?3, ?4, ?5)");
     StatementPtr keep = PrepareStatement(db,
                                          "INSERT OR IGNORE INTO offline_area_tiles(source, z, x, "
                                          "y, area) VALUES(?1, ?2, ?3, ?4, ?5)");
-    if (area < 0 || !keep) {
-        return std::string("The settings file cannot be written: ") + sqlite3_errmsg(db);
+    if (!writer.Check(area >= 0 && insert && keep)) {
+        return fail(StoreFailure(store, path, writer.why()));
     }
-    std::optional<TileAddress> first;
+    std::optional<TileFormat> first_format;
     int64_t done = 0;
-    bool stopped = false;
-    bool began = false;
     int min_zoom = kSourceMaxZoom, max_zoom = kSourceMinZoom;
-    while (sqlite3_step(tiles.get()) == SQLITE_ROW) {
-        if (!began) began = sqlite3_get_autocommit(db) != 0 && Exec(db, "BEGIN");
-        ++done;
+    int rc;
+    while ((rc = in.Step(tiles.get())) == SQLITE_ROW) {
+        if (++done > limits.max_tiles) return fail(TooManyTiles(path, limits));
+        writer.Begin();
         const int64_t z = sqlite3_column_int64(tiles.get(), 0);
         const int64_t x = sqlite3_column_int64(tiles.get(), 1);
         const int64_t row = sqlite3_column_int64(tiles.get(), 2);
-        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(tiles.get(), 3));
+        const bool whole = sqlite3_column_int(tiles.get(), 3) != 0;
+        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(tiles.get(), 4));
         const std::span<const uint8_t> bytes(
-            data, data != nullptr ? static_cast<size_t>(sqlite3_column_bytes(tiles.get(), 3)) : 0);
-        const bool placed = z >= kSourceMinZoom && z <= kSourceMaxZoom && x >= 0 && row >= 0 &&
-                            x < (int64_t{1} << z) && row < (int64_t{1} << z);
-        if (!placed || !MapTileFormat(bytes)) {
+            data, data != nullptr ? static_cast<size_t>(sqlite3_column_bytes(tiles.get(), 4)) : 0);
+        const bool placed = whole && z >= kSourceMinZoom && z <= kSourceMaxZoom && x >= 0 &&
+                            row >= 0 && x < (int64_t{1} << z) && row < (int64_t{1} << z);
+        const std::optional<TileFormat> tile_format = MapTileFormat(bytes);
+        if (!placed) {
+            ++result.misplaced;
+        } else if (!tile_format) {
             ++result.skipped;
         } else {
             const TileAddress t{static_cast<int32_t>(x), FlipRow(row, static_cast<int>(z)),
@@ -244,57 +472,64 @@ std::variant<MbtilesImport, std::string> ImportMbtiles(SettingsStore& store,
             sqlite3_bind_int(keep.get(), 3, t.x);
             sqlite3_bind_int(keep.get(), 4, t.y);
             sqlite3_bind_int64(keep.get(), 5, area);
-            bool ok = sqlite3_step(keep.get()) == SQLITE_DONE;
-            sqlite3_reset(keep.get());
             sqlite3_bind_int64(insert.get(), 1, result.source);
             sqlite3_bind_int(insert.get(), 2, t.x);
             sqlite3_bind_int(insert.get(), 3, t.y);
             sqlite3_bind_int(insert.get(), 4, t.z);
             sqlite3_bind_blob64(insert.get(), 5, bytes.data(), bytes.size(), SQLITE_STATIC);
-            ok = ok && sqlite3_step(insert.get()) == SQLITE_DONE;
-            sqlite3_reset(insert.get());
-            if (!ok) {
-                if (began) Exec(db, "ROLLBACK");
-                return std::string("The settings file cannot be written: ") + sqlite3_errmsg(db);
+            if (!writer.Step(keep.get()) || !writer.Step(insert.get())) {
+                return fail(StoreFailure(store, path, writer.why()));
             }
-            if (!first) first = t;
+            if (!first_format) first_format = tile_format;
             min_zoom = std::min(min_zoom, t.z);
             max_zoom = std::max(max_zoom, t.z);
             ++result.stored;
         }
         if (done % kTilesPerTransaction == 0) {
-            if (began) began = !Exec(db, "COMMIT");
-            if (progress && !progress(done, total)) {
-                stopped = true;
-                break;
+            if (!writer.Commit()) return fail(StoreFailure(store, path, writer.why()));
+            const bool stop = options.stop != nullptr && options.stop->load();
+            if (stop || (options.progress && !options.progress(done, total))) {
+                return fail(Stopped(path));
             }
         }
     }
-    if (began && !Exec(db, "COMMIT")) {
-        Exec(db, "ROLLBACK");
-        return std::string("The settings file cannot be written: ") + sqlite3_errmsg(db);
-    }
-    if (progress && !stopped) progress(done, total);
-    if (result.stored > 0) {
-        StatementPtr zooms =
-            PrepareStatement(db,
-                             "UPDATE map_sources SET min_zoom = ?2, max_zoom = ?3, "
-                             "format = ?4 WHERE id = ?1");
-        if (zooms) {
-            sqlite3_bind_int64(zooms.get(), 1, result.source);
-            sqlite3_bind_int(zooms.get(), 2, min_zoom);
-            sqlite3_bind_int(zooms.get(), 3, max_zoom);
-            const char* name = TileFormatName(source.format);
-            if (!format)
-                name = TileFormatName(
-                    MapTileFormat(sources.ReadTile(sources.FindTile(result.source, *first)))
-                        .value_or(TileFormat::kPng));
-            sqlite3_bind_text(zooms.get(), 4, name, -1, SQLITE_STATIC);
-            sqlite3_step(zooms.get());
+    if (rc != SQLITE_DONE) return fail(FileFailure(path, in, rc, limits));
+    if (!writer.Commit()) return fail(StoreFailure(store, path, writer.why()));
+    if (options.progress) options.progress(done, total);
+
+    // The hidden source takes the old one's place in one transaction; the
+    // old one is hidden and marked, then removed like a killed import's.
+    std::optional<int64_t> old;
+    writer.Begin();
+    if (std::optional<TileSource> existing = sources.Find(source.name)) {
+        old = existing->id;
+        StatementPtr hide = PrepareStatement(db, "UPDATE map_sources SET name = ?2 WHERE id = ?1");
+        if (writer.Check(hide != nullptr)) {
+            sqlite3_bind_int64(hide.get(), 1, *old);
+            BindText(hide.get(), 2, HiddenName(nonce + 1));
+            writer.Step(hide.get());
         }
-    } else {
-        areas.Remove(area);
+        writer.Run("INSERT OR REPLACE INTO map_source_imports(source, pid) VALUES(?1, ?2)",
+                   {*old, getpid()});
     }
+    StatementPtr show = PrepareStatement(
+        db,
+        "UPDATE map_sources SET name = ?2, format = ?3, min_zoom = ?4, max_zoom = ?5, "
+        "attribution = ?6 WHERE id = ?1");
+    if (writer.Check(show != nullptr)) {
+        sqlite3_bind_int64(show.get(), 1, result.source);
+        BindText(show.get(), 2, source.name);
+        BindText(show.get(), 3,
+                 TileFormatName(format.value_or(first_format.value_or(TileFormat::kPng))));
+        sqlite3_bind_int(show.get(), 4, result.stored > 0 ? min_zoom : kSourceMinZoom);
+        sqlite3_bind_int(show.get(), 5, result.stored > 0 ? max_zoom : kSourceMaxZoom);
+        BindText(show.get(), 6, source.attribution);
+        writer.Step(show.get());
+    }
+    writer.Run("DELETE FROM map_source_imports WHERE source = ?1", {result.source});
+    if (!writer.Commit()) return fail(StoreFailure(store, path, writer.why()));
+    if (old) Discard(store, *old);
+    if (result.stored == 0) OfflineAreas(store).Remove(area);
     return result;
 }
 
@@ -324,9 +559,40 @@ std::vector<TileAddress> CachedPlaces(SettingsStore& store, int64_t source, cons
     return places;
 }
 
+namespace {
+
+// The metadata bounds of an export: the area asked for, cut to the tiles of
+// the highest zoom written.
+GeoBounds ExportBounds(std::span<const TileAddress> written, const std::optional<GeoBounds>& area) {
+    int top = 0;
+    for (const TileAddress& t : written) top = std::max(top, t.z);
+    GeoBounds extent{90, 180, -90, -180};
+    for (const TileAddress& t : written) {
+        if (t.z != top) continue;
+        const GeoBounds b = TileGeoBounds(t);
+        extent = {std::min(extent.south, b.south), std::min(extent.west, b.west),
+                  std::max(extent.north, b.north), std::max(extent.east, b.east)};
+    }
+    if (!area) return extent;
+    const GeoBounds cut{std::max(extent.south, area->south), std::max(extent.west, area->west),
+                        std::min(extent.north, area->north), std::min(extent.east, area->east)};
+    // An area beside the tiles (places given apart from it): their extent.
+    return cut.south < cut.north && cut.west < cut.east ? cut : extent;
+}
+
+// Removes a partial output and the journal SQLite keeps beside it.
+void RemovePartial(const std::string& partial) {
+    std::error_code ec;
+    fs::remove(partial, ec);
+    fs::remove(partial + "-journal", ec);
+}
+
+}  // namespace
+
 std::variant<int64_t, std::string> ExportMbtiles(SettingsStore& store, int64_t source,
                                                  std::span<const TileAddress> places,
-                                                 const std::string& out) {
+                                                 const std::string& out,
+                                                 const std::optional<GeoBounds>& area) {
     MapSources sources(store);
     const std::optional<TileSource> from = sources.FindId(source);
     if (!from) return std::string("The map source is not known.");
@@ -334,32 +600,33 @@ std::variant<int64_t, std::string> ExportMbtiles(SettingsStore& store, int64_t s
     if (fs::exists(out, ec) && !fs::is_regular_file(out, ec)) return out + " is not a file.";
     if (IsSameFile(out, StoreFile(store))) return out + " is the station's own settings file.";
     const std::string partial = out + ".part";
-    fs::remove(partial, ec);
-    int64_t written = 0;
+    RemovePartial(partial);
+    std::vector<TileAddress> written;
+    std::string why;  // the first error, before anything else replaces it
     {
         Database file;
-        if (sqlite3_open_v2(partial.c_str(), &file.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK) {
-            const std::string why = sqlite3_errmsg(file.db);
-            fs::remove(partial, ec);
-            return out + " cannot be written: " + why;
+        auto check = [&](bool ok) {
+            if (!ok && why.empty())
+                why = file.db != nullptr ? sqlite3_errmsg(file.db) : "out of memory";
+            return why.empty();
+        };
+        check(sqlite3_open_v2(partial.c_str(), &file.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr) == SQLITE_OK);
+        for (const char* sql :
+             {"CREATE TABLE metadata(name TEXT, value TEXT)",
+              "CREATE TABLE tiles(zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, "
+              "tile_data BLOB)",
+              "CREATE UNIQUE INDEX tile_index ON tiles(zoom_level, tile_column, tile_row)",
+              "BEGIN"}) {
+            if (why.empty()) check(Exec(file.db, sql));
         }
-        const bool schema =
-            Exec(file.db, "CREATE TABLE metadata(name TEXT, value TEXT)") &&
-            Exec(file.db,
-                 "CREATE TABLE tiles(zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, "
-                 "tile_data BLOB)") &&
-            Exec(file.db,
-                 "CREATE UNIQUE INDEX tile_index ON tiles(zoom_level, tile_column, tile_row)") &&
-            Exec(file.db, "BEGIN");
         StatementPtr insert =
             PrepareStatement(file.db, "INSERT OR REPLACE INTO tiles VALUES(?1, ?2, ?3, ?4)");
-        bool ok = schema && insert != nullptr;
+        check(insert != nullptr);
         TileCache builtin(store);
-        GeoBounds extent{90, 180, -90, -180};
         int min_zoom = kSourceMaxZoom, max_zoom = kSourceMinZoom;
         for (const TileAddress& t : places) {
-            if (!ok) break;
+            if (!why.empty()) break;
             std::vector<uint8_t> bytes;
             if (source == kBuiltInSource) {
                 const int64_t row = builtin.FindTile(TileLayer::kSatellite, t);
@@ -373,22 +640,21 @@ std::variant<int64_t, std::string> ExportMbtiles(SettingsStore& store, int64_t s
             sqlite3_bind_int(insert.get(), 2, t.x);
             sqlite3_bind_int(insert.get(), 3, FlipRow(t.y, t.z));
             sqlite3_bind_blob64(insert.get(), 4, bytes.data(), bytes.size(), SQLITE_STATIC);
-            ok = sqlite3_step(insert.get()) == SQLITE_DONE;
+            check(sqlite3_step(insert.get()) == SQLITE_DONE);
             sqlite3_reset(insert.get());
-            const GeoBounds b = TileGeoBounds(t);
-            extent = {std::min(extent.south, b.south), std::min(extent.west, b.west),
-                      std::max(extent.north, b.north), std::max(extent.east, b.east)};
             min_zoom = std::min(min_zoom, t.z);
             max_zoom = std::max(max_zoom, t.z);
-            ++written;
+            written.push_back(t);
         }
-        if (ok && written > 0) {
+        if (why.empty() && !written.empty()) {
+            const GeoBounds b = ExportBounds(written, area);
             StatementPtr meta = PrepareStatement(file.db, "INSERT INTO metadata VALUES(?1, ?2)");
+            check(meta != nullptr);
             const std::pair<std::string, std::string> rows[] = {
                 {"name", source == kBuiltInSource ? fs::path(out).stem().string() : from->name},
                 {"format", TileFormatName(from->format)},
-                {"bounds", Number(extent.west) + "," + Number(extent.south) + "," +
-                               Number(extent.east) + "," + Number(extent.north)},
+                {"bounds", Number(b.west) + "," + Number(b.south) + "," + Number(b.east) + "," +
+                               Number(b.north)},
                 {"minzoom", std::to_string(min_zoom)},
                 {"maxzoom", std::to_string(max_zoom)},
                 {"type", "baselayer"},
@@ -396,35 +662,29 @@ std::variant<int64_t, std::string> ExportMbtiles(SettingsStore& store, int64_t s
                 {"attribution", from->attribution},
             };
             for (const auto& [name, value] : rows) {
-                if (!meta || !ok) break;
+                if (!why.empty()) break;
                 if (name == "attribution" && value.empty()) continue;
-                sqlite3_bind_text(meta.get(), 1, name.data(), static_cast<int>(name.size()),
-                                  SQLITE_TRANSIENT);
-                sqlite3_bind_text(meta.get(), 2, value.data(), static_cast<int>(value.size()),
-                                  SQLITE_TRANSIENT);
-                ok = sqlite3_step(meta.get()) == SQLITE_DONE;
+                BindText(meta.get(), 1, name);
+                BindText(meta.get(), 2, value);
+                check(sqlite3_step(meta.get()) == SQLITE_DONE);
                 sqlite3_reset(meta.get());
             }
-            ok = ok && meta != nullptr && Exec(file.db, "COMMIT");
+            check(Exec(file.db, "COMMIT"));
         }
-        if (!ok || written == 0) {
-            const std::string why = sqlite3_errmsg(file.db);
-            insert.reset();
-            sqlite3_close_v2(file.db);
-            file.db = nullptr;
-            fs::remove(partial, ec);
-            if (written == 0 && ok) {
-                return "No cached tiles of \"" + from->name + "\" lie there; nothing was written.";
-            }
-            return out + " cannot be written: " + why;
+    }
+    if (!why.empty() || written.empty()) {
+        RemovePartial(partial);
+        if (why.empty()) {
+            return "No cached tiles of \"" + from->name + "\" lie there; nothing was written.";
         }
+        return out + " cannot be written: " + why;
     }
     fs::rename(partial, out, ec);
     if (ec) {
-        fs::remove(partial, ec);
+        RemovePartial(partial);
         return out + " cannot be written: " + ec.message();
     }
-    return written;
+    return static_cast<int64_t>(written.size());
 }
 
 }  // namespace sky

@@ -52,7 +52,8 @@ std::vector<OfflineArea> OfflineAreas::List() {
     StatementPtr st = PrepareStatement(
         db,
         "SELECT a.id, a.source, a.name, a.created, (SELECT COUNT(*) FROM offline_area_tiles t "
-        "WHERE t.area = a.id) FROM offline_areas a ORDER BY a.id DESC");
+        "WHERE t.area = a.id) FROM offline_areas a WHERE a.source NOT IN (SELECT source FROM "
+        "map_source_imports) ORDER BY a.id DESC");
     while (st && sqlite3_step(st.get()) == SQLITE_ROW) {
         OfflineArea a;
         a.id = sqlite3_column_int64(st.get(), 0);

@@ -27,7 +27,7 @@ public:
 
     // The new area's id, or -1 when it cannot be written.
     int64_t Add(int64_t source, const std::string& name, std::span<const TileAddress> places);
-    // Newest first.
+    // Newest first; not those of a source an import is filling.
     std::vector<OfflineArea> List();
     std::vector<TileAddress> Places(int64_t area);
     void Remove(int64_t area);

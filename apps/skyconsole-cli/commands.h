@@ -10,6 +10,7 @@
 #include "apps/skyconsole-cli/board_session.h"
 #include "apps/skyconsole-cli/cli_arguments.h"
 #include "config/config_file.h"
+#include "store/settings_store.h"
 
 namespace sky::cli {
 
@@ -28,6 +29,10 @@ int FlashGet(BoardSession& session, bool voice, const std::string& out);
 // in data_folder; a file that cannot store it is said on standard error.
 void RecordSnapshot(BoardSession& session, const std::string& data_folder,
                     const console::TConfigSnapshot& config);
+
+// Opens the settings database at path (the store's own) for commands that
+// only read it; false after saying why not. A missing file is not created.
+bool OpenExisting(SettingsStore& store, const std::string& path);
 
 // "skyconsole-cli: " and the text, on standard error.
 void Complain(const std::string& text);

@@ -15,22 +15,6 @@ std::string StorePath(const std::string& folder) {
     return (std::filesystem::path(folder) / SettingsStore::kDefaultFile).string();
 }
 
-// Opens an existing settings database for reading the history; nullopt
-// after saying why not. A missing file is not created.
-bool OpenExisting(SettingsStore& store, const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        Complain("there is no settings database \"" + path + "\"");
-        return false;
-    }
-    store.OpenStore();
-    if (!store.IsOpen()) {
-        Complain("the settings database \"" + path + "\" cannot be read: " + store.OpenError());
-        return false;
-    }
-    return true;
-}
-
 // A snapshot id (digits only) from the history, or a configuration file.
 struct Side {
     std::optional<console::TConfigSnapshot> config;
@@ -71,6 +55,20 @@ Side LoadSide(const std::string& what, SettingsStore& store, const std::string& 
 }
 
 }  // namespace
+
+bool OpenExisting(SettingsStore& store, const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        Complain("there is no settings database \"" + path + "\"");
+        return false;
+    }
+    store.OpenStore();
+    if (!store.IsOpen()) {
+        Complain("the settings database \"" + path + "\" cannot be read: " + store.OpenError());
+        return false;
+    }
+    return true;
+}
 
 void RecordSnapshot(BoardSession& session, const std::string& data_folder,
                     const console::TConfigSnapshot& config) {

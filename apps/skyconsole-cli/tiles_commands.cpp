@@ -10,6 +10,7 @@
 
 #include "apps/skyconsole-cli/cli_arguments.h"
 #include "apps/skyconsole-cli/commands.h"
+#include "base/number_format.h"
 #include "store/map_sources.h"
 #include "store/mbtiles.h"
 #include "store/settings_store.h"
@@ -83,36 +84,21 @@ std::optional<std::pair<int, int>> ParseZooms(const std::string& text) {
     return std::pair{from, to};
 }
 
-std::string Grouped(int64_t n) {
-    std::string digits = std::to_string(n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
-    return digits;
-}
-
-std::string Megabytes(int64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld.%lld MB", static_cast<long long>(bytes / 1000000),
-                  static_cast<long long>(bytes % 1000000 / 100000));
-    return text;
-}
-
 int Import(SettingsStore& store, const std::string& file) {
     auto imported = ImportMbtiles(store, file);
-    if (auto* why = std::get_if<std::string>(&imported)) {
-        Complain(*why);
-        return kBadCommand;
+    if (auto* failed = std::get_if<ImportFailure>(&imported)) {
+        Complain(failed->message);
+        // A file found damaged or hostile while importing is refused; one
+        // that is no MBTiles file at all is a bad argument.
+        return failed->during_import ? kBoardDiffers : kBadCommand;
     }
     const MbtilesImport& r = std::get<MbtilesImport>(imported);
-    std::string text = "Imported " + Grouped(r.stored) + " tiles from " + file +
-                       " as map source \"" + r.name + "\"";
-    if (r.skipped > 0) {
-        text += "; " + Grouped(r.skipped) + " skipped (not 256 x 256 PNG or JPEG tiles)";
-    }
-    Say(text);
+    Say("Imported " + FormatGrouped(r.stored) + " tiles from " + file + " as map source \"" +
+        r.name + "\"" + SkippedText(r));
     return kDone;
 }
 
-int Export(SettingsStore& store, const TilesArguments& a) {
+int Export(const TilesArguments& a) {
     auto bounds = ParseBounds(*a.bounds);
     if (auto* why = std::get_if<std::string>(&bounds)) {
         Complain(*why);
@@ -124,6 +110,8 @@ int Export(SettingsStore& store, const TilesArguments& a) {
                  std::to_string(kSourceMaxZoom) + ", such as 12-16");
         return kBadCommand;
     }
+    SettingsStore store;
+    if (!OpenExisting(store, SettingsStore::kDefaultFile)) return kBadCommand;
     MapSources sources(store);
     const std::optional<TileSource> source = sources.Find(a.source.value_or(kBuiltInSourceName));
     if (!source) {
@@ -132,12 +120,12 @@ int Export(SettingsStore& store, const TilesArguments& a) {
     }
     const std::vector<TileAddress> places =
         CachedPlaces(store, source->id, std::get<GeoBounds>(bounds), zooms->first, zooms->second);
-    auto exported = ExportMbtiles(store, source->id, places, a.file);
+    auto exported = ExportMbtiles(store, source->id, places, a.file, std::get<GeoBounds>(bounds));
     if (auto* why = std::get_if<std::string>(&exported)) {
         Complain(*why);
         return kBadCommand;
     }
-    Say("Exported " + Grouped(std::get<int64_t>(exported)) + " tiles of \"" + source->name +
+    Say("Exported " + FormatGrouped(std::get<int64_t>(exported)) + " tiles of \"" + source->name +
         "\" to " + a.file);
     return kDone;
 }
@@ -157,7 +145,8 @@ int List(SettingsStore& store) {
         std::string what = s.id == kBuiltInSource ? "built-in"
                            : s.Imported()         ? "imported"
                                                   : s.url_template;
-        Say(s.name + ": " + Grouped(u.tiles) + " tiles, " + Megabytes(u.bytes) + " (" + what + ")");
+        Say(s.name + ": " + FormatGrouped(u.tiles) + " tiles, " + FormatByteSize(u.bytes) + " (" +
+            what + ")");
     }
     return kDone;
 }
@@ -172,12 +161,16 @@ int RunTilesCommand(std::span<const std::string> args) {
     }
     const TilesArguments& a = std::get<TilesArguments>(parsed);
     SettingsStore store;
-    if (!store.OpenStore() && (a.command == "import" || !store.IsOpen())) {
-        Complain(store.OpenError());
-        return kBadCommand;
+    if (a.command == "import") {
+        // The one command that may start a settings database.
+        if (!store.OpenStore()) {
+            Complain(store.OpenError());
+            return kBadCommand;
+        }
+        return Import(store, a.file);
     }
-    if (a.command == "import") return Import(store, a.file);
-    if (a.command == "export") return Export(store, a);
+    if (a.command == "export") return Export(a);
+    if (!OpenExisting(store, SettingsStore::kDefaultFile)) return kBadCommand;
     return List(store);
 }
 

@@ -92,3 +92,12 @@ TEST(NumberFormat, FixedDecimals) {
 
 }  // namespace
 }  // namespace sky
+
+TEST(NumberFormat, GroupedAndByteSizes) {
+    EXPECT_EQ(sky::FormatGrouped(50285), "50,285");
+    EXPECT_EQ(sky::FormatGrouped(-1234567), "-1,234,567");
+    EXPECT_EQ(sky::FormatGrouped(999), "999");
+    EXPECT_EQ(sky::FormatByteSize(15300), "15.3 kB");
+    EXPECT_EQ(sky::FormatByteSize(40), "0.0 kB");
+    EXPECT_EQ(sky::FormatByteSize(2400000), "2.4 MB");
+}

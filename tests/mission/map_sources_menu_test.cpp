@@ -7,13 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -22,6 +24,7 @@
 #include <thread>
 
 #include "mission/cache_dialog.h"
+#include "mission/export_dialog.h"
 #include "mission/map_panel.h"
 #include "mission/map_source_dialog.h"
 #include "store/mbtiles.h"
@@ -76,10 +79,12 @@ protected:
         dialogs.confirm = [](const QString&) { return true; };
         dialogs.open_mbtiles = [this] { return open_file; };
         dialogs.save_mbtiles = [this] { return save_file; };
-        dialogs.ask_export = [this](const std::vector<OfflineArea>& areas, int) {
+        dialogs.ask_export = [this](const std::vector<OfflineArea>& areas,
+                                    const std::vector<int>& zooms, int) {
             TExportChoice choice;
             if (!areas.empty()) choice.area = areas.front().id;
             export_areas = areas.size();
+            export_zooms = zooms;
             return std::optional<TExportChoice>(choice);
         };
         dialogs.run_source_dialog = [this](TMapSourceDialog& d) {
@@ -135,6 +140,7 @@ protected:
     QStringList messages;
     QString open_file, save_file;
     size_t export_areas = 0;
+    std::vector<int> export_zooms;
     std::function<void(TCacheDialog&)> cache_dialog;
     std::function<bool(TMapSourceDialog&)> source_dialog;
 };
@@ -221,6 +227,7 @@ TEST_F(MapSourcesMenuTest, ImportedMbtilesShowWithoutNetworkAndExportReadsBack) 
         open_file.toStdString(),
         {{"name", "Field photo"}, {"format", "png"}, {"attribution", "Survey 2026"}}, file_tiles));
     menu->ImportClick();
+    ASSERT_TRUE(TickUntil([this] { return !messages.isEmpty(); }));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], "9 tiles imported as the map source \"Field photo\".");
     panel->RedrawMap();
@@ -232,6 +239,7 @@ TEST_F(MapSourcesMenuTest, ImportedMbtilesShowWithoutNetworkAndExportReadsBack) 
     save_file = QString::fromStdString(tiles.files.File("out.mbtiles"));
     menu->ExportClick();
     EXPECT_EQ(export_areas, 1u);
+    EXPECT_EQ(export_zooms, std::vector<int>{panel->view().zoom()});
     ASSERT_EQ(messages.size(), 2);
     EXPECT_EQ(messages[1], "9 tiles exported to " + save_file + ".");
     EXPECT_EQ(sky::test::Sqlite3Program(save_file.toStdString(), "SELECT COUNT(*) FROM tiles"),
@@ -239,6 +247,61 @@ TEST_F(MapSourcesMenuTest, ImportedMbtilesShowWithoutNetworkAndExportReadsBack) 
     EXPECT_EQ(sky::test::Sqlite3Program(save_file.toStdString(),
                                         "SELECT value FROM metadata WHERE name = 'name'"),
               "Field photo\n");
+}
+
+// A file whose tiles never come: the window goes on (timers, and so the
+// link's reading) and Stop ends the import at once, changing nothing.
+TEST_F(MapSourcesMenuTest, AnImportRunsBesideTheWindowAndStopEndsIt) {
+    open_file = QString::fromStdString(tiles.files.File("endless.mbtiles"));
+    EXPECT_EQ(sky::test::Sqlite3Program(
+                  open_file.toStdString(),
+                  "CREATE TABLE metadata(name, value); CREATE VIEW tiles AS WITH RECURSIVE r(n) "
+                  "AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT 1 AS zoom_level, 0 AS "
+                  "tile_column, 0 AS tile_row, x'00' AS tile_data FROM r WHERE n < 0"),
+              "");
+    menu->ImportClick();
+    ASSERT_TRUE(menu->importing());
+    EXPECT_FALSE(panel->map_menu().findChild<QAction*>("ImportMBTiles")->isEnabled());
+    bool ticked = false;
+    QTimer::singleShot(20, [&] { ticked = true; });
+    ASSERT_TRUE(TickUntil([&] { return ticked; }));
+    EXPECT_TRUE(menu->importing());
+    ASSERT_NE(menu->import_progress(), nullptr);
+    // Its Stop button, as the user clicks it.
+    QPushButton* stop = menu->import_progress()->findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), "Stop");
+    stop->click();
+    ASSERT_TRUE(TickUntil([this] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages.join("|").toStdString(),
+              ("The import of " + open_file + " was stopped; nothing was imported.").toStdString());
+    EXPECT_FALSE(menu->importing());
+    EXPECT_TRUE(panel->map_menu().findChild<QAction*>("ImportMBTiles")->isEnabled());
+    EXPECT_TRUE(menu->sources().List().empty());
+}
+
+TEST(ExportDialog, StartsAtTheLevelsWithTilesAndSaysWhereTheyAre) {
+    struct Case {
+        std::vector<int> zooms;
+        int from, to;
+        QString note;
+    } cases[] = {
+        {{14, 15, 16}, 14, 16, "Tiles are cached here at zoom 14 to 16."},
+        {{12, 17}, 12, 17, "Tiles are cached here at zoom 12, 17."},
+        {{}, 18, 20, "No tiles of this map source are cached in the visible area."},
+    };
+    for (const Case& c : cases) {
+        TExportDialog dialog({}, c.zooms, 18);
+        EXPECT_EQ(dialog.from->value(), c.from);
+        EXPECT_EQ(dialog.to->value(), c.to);
+        EXPECT_EQ(dialog.note->text(), c.note);
+        EXPECT_FALSE(dialog.area().has_value());
+    }
+    // An offline area chosen: the levels and note are not its own.
+    TExportDialog dialog({OfflineArea{.id = 7, .name = "Field"}}, {}, 18);
+    EXPECT_EQ(dialog.area(), std::optional<int64_t>(7));
+    EXPECT_FALSE(dialog.from->isEnabled());
+    EXPECT_TRUE(dialog.note->isHidden());
 }
 
 TEST_F(MapSourcesMenuTest, CacheDialogShowsSourcesAndZoomsAndRemoves) {

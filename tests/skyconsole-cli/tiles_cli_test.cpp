@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <csignal>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,8 +46,8 @@ TEST(TilesCli, ImportListAndExportOnTheFolderSettingsFile) {
     const Result list = RunCliIn(folder.path(), {"tiles", "list"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out,
-              "Built-in: 0 tiles, 0.0 MB (built-in)\n"
-              "Field survey: 17 tiles, 0.0 MB (imported)\n");
+              "Built-in: 0 tiles, 0.0 kB (built-in)\n"
+              "Field survey: 17 tiles, 15.3 kB (imported)\n");
 
     // The eastern half of the world at zoom 2 and the one tile of zoom 3.
     const Result exported =
@@ -76,10 +79,7 @@ TEST(TilesCli, BadCommandLinesAndFiles) {
          "skyconsole-cli: --bounds needs four numbers: S,W,N,E"},
         {{"tiles", "export", "o.mbtiles", "--bounds", "1,2,3,4", "--zoom", "9-3"},
          "skyconsole-cli: --zoom needs levels A-B within 1 to 20, such as 12-16"},
-        {{"tiles", "export", "o.mbtiles", "--bounds", "1,2,3,4", "--zoom", "3", "--source", "X"},
-         "skyconsole-cli: no map source is named \"X\" (tiles list shows them)"},
-        {{"tiles", "export", "o.mbtiles", "--bounds", "1,2,3,4", "--zoom", "3"},
-         "skyconsole-cli: No cached tiles of \"Built-in\" lie there; nothing was written."},
+
         {{"tiles", "list", "--zoom", "3"},
          "skyconsole-cli: --bounds, --zoom and --source belong to tiles export"},
         {{"tiles", "import", "nothing.mbtiles"},
@@ -93,6 +93,118 @@ TEST(TilesCli, BadCommandLinesAndFiles) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "o.mbtiles"));
+}
+
+TEST(TilesCli, ListAndExportReadAnExistingSettingsFileOnly) {
+    test::TempFolder folder;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"tiles", "list"},
+          std::vector<std::string>{"tiles", "export", "o.mbtiles", "--bounds", "1,2,3,4", "--zoom",
+                                   "3"}}) {
+        const Result r = RunCliIn(folder.path(), args);
+        EXPECT_EQ(r.status, 2) << args[1];
+        EXPECT_EQ(r.err, "skyconsole-cli: there is no settings database \"tq_data\"\n");
+        EXPECT_FALSE(std::filesystem::exists(folder / "tq_data")) << args[1];
+    }
+    // With one, as before.
+    {
+        SettingsStore store(folder.File("tq_data"));
+        ASSERT_TRUE(store.OpenStore());
+    }
+    const Result cases[] = {RunCliIn(folder.path(), {"tiles", "export", "o.mbtiles", "--bounds",
+                                                     "1,2,3,4", "--zoom", "3", "--source", "X"}),
+                            RunCliIn(folder.path(), {"tiles", "export", "o.mbtiles", "--bounds",
+                                                     "1,2,3,4", "--zoom", "3"})};
+    EXPECT_EQ(cases[0].err,
+              "skyconsole-cli: no map source is named \"X\" (tiles list shows them)\n");
+    EXPECT_EQ(cases[1].err,
+              "skyconsole-cli: No cached tiles of \"Built-in\" lie there; nothing was written.\n");
+    EXPECT_EQ(cases[1].status, 2);
+}
+
+TEST(TilesCli, ADamagedFileIsRefusedAndOddTilesAreDescribed) {
+    test::TempFolder folder;
+    std::vector<std::pair<TileAddress, std::vector<uint8_t>>> tiles;
+    for (int i = 0; i < 3000; ++i) {
+        const TileAddress t{i % 64, i / 64, 12};
+        tiles.emplace_back(t, test::NamedTile(t));
+    }
+    const std::string damaged = folder.File("damaged.mbtiles");
+    ASSERT_TRUE(test::WriteMbtiles(damaged, {{"name", "Field"}}, tiles));
+    {
+        std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        const std::vector<char> zeros(4096 * 10, 0);
+        f.seekp(4096 * 400);
+        f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    const Result r = RunCliIn(folder.path(), {"tiles", "import", "damaged.mbtiles"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "skyconsole-cli: damaged.mbtiles is damaged (database disk image is malformed); "
+              "nothing was imported.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(RunCliIn(folder.path(), {"tiles", "list"}).out,
+              "Built-in: 0 tiles, 0.0 kB (built-in)\n");
+
+    const std::string odd = folder.File("odd.mbtiles");
+    ASSERT_TRUE(
+        test::WriteMbtiles(odd, {{"name", "Odd"}}, {{{1, 1, 2}, test::NamedTile({1, 1, 2})}}));
+    EXPECT_EQ(test::Sqlite3Program(odd,
+                                   "INSERT INTO tiles SELECT 2.7, 1, 1, tile_data FROM tiles; "
+                                   "INSERT INTO tiles VALUES(2, 0, 0, 'text')"),
+              "");
+    const Result imported = RunCliIn(folder.path(), {"tiles", "import", "odd.mbtiles"});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out,
+              "Imported 1 tiles from odd.mbtiles as map source \"Odd\"; 1 skipped (not 256 x 256 "
+              "PNG or JPEG tiles); 1 skipped (zoom, column or row not a whole number in range)\n");
+}
+
+// kill -9 part way: the partial source is never listed, and the next import
+// of the file leaves one source and one area.
+TEST(TilesCli, AKilledImportLeavesNoPartialSource) {
+    test::TempFolder folder;
+    std::vector<std::pair<TileAddress, std::vector<uint8_t>>> tiles;
+    for (int i = 0; i < 20000; ++i) {
+        const TileAddress t{i % 256, i / 256, 12};
+        tiles.emplace_back(t, test::NamedTile(t));
+    }
+    ASSERT_TRUE(test::WriteMbtiles(folder.File("big.mbtiles"), {{"name", "Big"}}, tiles));
+    const std::string data = folder.File("tq_data");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.path().c_str()) != 0) _exit(127);
+        execl(SKYCONSOLE_CLI_PATH, SKYCONSOLE_CLI_PATH, "tiles", "import", "big.mbtiles",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Until some tiles are in (a few thousand of the 20,000).
+    bool part_way = false;
+    for (int i = 0; i < 20000 && !part_way; ++i) {
+        const std::string n = test::Sqlite3Program(data, "SELECT COUNT(*) FROM source_tiles");
+        part_way =
+            !n.empty() && std::isdigit(static_cast<unsigned char>(n[0])) && std::stoi(n) >= 2000;
+        if (!part_way) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(part_way);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it could be killed";
+    EXPECT_EQ(RunCliIn(folder.path(), {"tiles", "list"}).out,
+              "Built-in: 0 tiles, 0.0 kB (built-in)\n");
+
+    for (int i = 0; i < 2; ++i) {
+        const Result again = RunCliIn(folder.path(), {"tiles", "import", "big.mbtiles"});
+        EXPECT_EQ(again.status, 0) << again.err;
+    }
+    EXPECT_EQ(RunCliIn(folder.path(), {"tiles", "list"}).out,
+              "Built-in: 0 tiles, 0.0 kB (built-in)\nBig: 20,000 tiles, 18.0 MB (imported)\n");
+    EXPECT_EQ(test::Sqlite3Program(data,
+                                   "SELECT (SELECT COUNT(*) FROM offline_areas), (SELECT COUNT(*) "
+                                   "FROM offline_area_tiles), (SELECT COUNT(*) FROM source_tiles)"),
+              "1|20000|20000\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -220,7 +221,8 @@ TEST_F(MapCacheTest, ImportFlipsTmsRowsAndKeepsTheTilesAsAnArea) {
                  tiles);
 
     auto imported = ImportMbtiles(store, file);
-    ASSERT_TRUE(std::holds_alternative<MbtilesImport>(imported)) << std::get<std::string>(imported);
+    ASSERT_TRUE(std::holds_alternative<MbtilesImport>(imported))
+        << std::get<ImportFailure>(imported).message;
     const MbtilesImport& r = std::get<MbtilesImport>(imported);
     EXPECT_EQ(r.name, "Field survey");
     EXPECT_EQ(r.stored, 4);
@@ -252,11 +254,14 @@ TEST_F(MapCacheTest, ATrimDuringAnImportLeavesTheImportedTiles) {
     WriteMbtiles(file, {{"name", "Big field"}, {"format", "png"}}, tiles);
     // The window's timer runs the trimmer while the import shows its progress.
     int64_t removed = 0;
-    auto imported = ImportMbtiles(store, file, [&](int64_t, int64_t) {
+    ImportOptions options;
+    options.progress = [&](int64_t, int64_t) {
         removed += TrimCache(store, 0, stop).removed_places;
         return true;
-    });
-    ASSERT_TRUE(std::holds_alternative<MbtilesImport>(imported)) << std::get<std::string>(imported);
+    };
+    auto imported = ImportMbtiles(store, file, options);
+    ASSERT_TRUE(std::holds_alternative<MbtilesImport>(imported))
+        << std::get<ImportFailure>(imported).message;
     EXPECT_EQ(removed, 0);
     EXPECT_EQ(std::get<MbtilesImport>(imported).stored, 1500);
     EXPECT_EQ(Places().size(), 1500u);
@@ -275,7 +280,8 @@ TEST_F(MapCacheTest, ImportOfAHostileFileReadsOnlyBoundedCells) {
                   // A tile header in front of megabytes.
                   {TileAddress{2, 1, 2}, NamedTile({2, 1, 2}, 3u << 20)}});
     auto imported = ImportMbtiles(store, file);
-    ASSERT_TRUE(std::holds_alternative<MbtilesImport>(imported)) << std::get<std::string>(imported);
+    ASSERT_TRUE(std::holds_alternative<MbtilesImport>(imported))
+        << std::get<ImportFailure>(imported).message;
     const MbtilesImport& r = std::get<MbtilesImport>(imported);
     EXPECT_EQ(r.stored, 1);
     EXPECT_EQ(r.skipped, 1);
@@ -309,8 +315,9 @@ TEST_F(MapCacheTest, ImportRefusesWhatIsNoMbtilesOfPictures) {
     };
     for (const Case& c : cases) {
         auto r = ImportMbtiles(store, c.path);
-        ASSERT_TRUE(std::holds_alternative<std::string>(r)) << c.path;
-        EXPECT_EQ(std::get<std::string>(r), c.why);
+        ASSERT_TRUE(std::holds_alternative<ImportFailure>(r)) << c.path;
+        EXPECT_EQ(std::get<ImportFailure>(r).message, c.why);
+        EXPECT_FALSE(std::get<ImportFailure>(r).during_import) << c.path;
     }
 }
 
@@ -380,6 +387,49 @@ TEST_F(MapCacheTest, ExportReadsBackInSqlite3AndInOurImporter) {
             std::to_string(p.z) + "/" + std::to_string(p.x) + "/" + std::to_string(p.y);
         ASSERT_GE(bytes.size(), name.size());
         EXPECT_EQ(std::string(bytes.end() - static_cast<long>(name.size()), bytes.end()), name);
+    }
+}
+
+// Readers place the picture at the highest zoom by the bounds: they are the
+// area asked for, cut to that zoom's tiles.
+TEST_F(MapCacheTest, ExportBoundsAreTheAreaCutToTheTopZoomTiles) {
+    const GeoBounds field{55.0, 73.4, 55.05, 73.45};
+    for (int z = 12; z <= 15; ++z) {
+        const TileBox box = TilesCovering(field, z);
+        for (int x = box.x0; x <= box.x1; ++x) {
+            for (int y = box.y0; y <= box.y1; ++y) {
+                builtin.StoreTile(TileLayer::kSatellite, {x, y, z}, test::JpegHead(256, 256, 300));
+            }
+        }
+    }
+    const TileBox top = TilesCovering(field, 15);
+    const GeoBounds corner_nw = TileGeoBounds({top.x0, top.y0, 15});
+    const GeoBounds corner_se = TileGeoBounds({top.x1, top.y1, 15});
+    const GeoBounds tiles{corner_se.south, corner_nw.west, corner_nw.north, corner_se.east};
+    auto text = [](const GeoBounds& b) {
+        char buffer[128];
+        std::snprintf(buffer, sizeof buffer, "%.6f,%.6f,%.6f,%.6f\n", b.west, b.south, b.east,
+                      b.north);
+        return std::string(buffer);
+    };
+    const GeoBounds wider{54.9, 73.3, 55.04, 73.6};
+    struct Case {
+        std::optional<GeoBounds> area;
+        GeoBounds bounds;
+    } cases[] = {
+        {field, field},
+        {wider, {tiles.south, tiles.west, 55.04, tiles.east}},
+        {std::nullopt, tiles},
+    };
+    const std::vector<TileAddress> places = CachedPlaces(store, kBuiltInSource, field, 12, 15);
+    int i = 0;
+    for (const Case& c : cases) {
+        const std::string out = folder.File("bounds" + std::to_string(i++) + ".mbtiles");
+        auto exported = ExportMbtiles(store, kBuiltInSource, places, out, c.area);
+        ASSERT_TRUE(std::holds_alternative<int64_t>(exported)) << std::get<std::string>(exported);
+        EXPECT_EQ(Sqlite3Program(out, "SELECT value FROM metadata WHERE name = 'bounds'"),
+                  text(c.bounds))
+            << out;
     }
 }
 
