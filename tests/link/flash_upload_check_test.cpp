@@ -120,7 +120,9 @@ TEST(FlashUploadCheck, ACorruptingBoardIsNeverReportedOk) {
         const sim::BoardOptions options = Board(folder, {.corrupt_received_every = 7});
         FlashConversation s(options);
         for (int i = 0; i < phase; ++i) s.transfer.RequestAreaInfo(FlashArea::script);
-        const Bytes file = Pattern(300 + 128 * (phase % 3));
+        // A pack as a download writes it: whole blocks, the last ones 0xFF.
+        Bytes file = Pattern(200 + 128 * (phase % 3));
+        file.resize(file.size() + 312, 0xFF);
         ASSERT_TRUE(s.Upload(FlashArea::voice_pack, file));
         if (s.check.outcome() == TFlashUploadCheck::Outcome::ok) {
             ++ok;
