@@ -55,7 +55,7 @@ const std::string& TargetPath() {
 
 // Byte 0 chooses the download; then records of a kind byte and a length
 // byte: a voice pack or script message with that many payload bytes, or
-// that many 100 ms ticks.
+// that many 100 ms ticks, each a tenth of a second on the transfer's clock.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::span<const uint8_t> bytes(data, size);
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NullPort port;
     sky::TPacketBuilder builder(stats, &port);
     Events events;
-    sky::TFlashTransfer flash(builder, events);
+    uint64_t now = 0;
+    sky::TFlashTransfer flash(builder, events, [&now] { return now; });
     const std::string& path = TargetPath();
     std::filesystem::remove(path);
     const auto area = bytes[0] & 1 ? sky::FlashArea::script : sky::FlashArea::voice_pack;
@@ -74,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t n = std::min<size_t>(bytes[at + 1], size - at - 2);
         const auto payload = bytes.subspan(at + 2, n);
         if (kind == 2) {
-            for (size_t i = 0; i < n; ++i) flash.TenthTick();
+            for (size_t i = 0; i < n; ++i) {
+                now += 100;
+                flash.Tick();
+            }
             at += 2;
             continue;
         }

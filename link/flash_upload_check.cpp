@@ -1,7 +1,5 @@
 #include "link/flash_upload_check.h"
 
-#include "link/message_types.h"
-
 namespace sky {
 namespace {
 
@@ -25,24 +23,10 @@ int64_t TFlashUploadCheck::FirstDifference(std::span<const uint8_t> sent,
 }
 
 void TFlashUploadCheck::OnFlashArea(uint8_t type, std::span<const uint8_t> p) {
-    // Each ready or next-block answer is the board asking for more.
-    if (phase_ == Phase::uploading && !p.empty() &&
-        (p[0] == flash::kReadyReply || p[0] == flash::kNextReply)) {
-        silent_ticks_ = 0;
-    }
     transfer_->OnFlashArea(type, p);
 }
 
-void TFlashUploadCheck::TenthTick() {
-    transfer_->TenthTick();
-    if (phase_ != Phase::uploading || ++silent_ticks_ < kSilentTicks) return;
-    const FlashArea area = transfer_->area();
-    transfer_->Abandon();
-    Fail(area, Outcome::no_answer,
-         std::string("The board has not asked for the next block for 5 s; the upload "
-                     "stopped. The board's ") +
-             AreaName(area) + " area may now be empty: upload the file again.");
-}
+void TFlashUploadCheck::Tick() { transfer_->Tick(); }
 
 void TFlashUploadCheck::Fail(FlashArea area, Outcome outcome, const std::string& message) {
     phase_ = Phase::idle;
@@ -61,9 +45,10 @@ void TFlashUploadCheck::OnProgressText(FlashArea area, const std::string& text) 
         // An upload starts: what the board must hold afterwards.
         const auto image = transfer_->upload_image();
         sent_.assign(image.begin(), image.end());
+        uploads_ = again_ ? uploads_ + 1 : 1;
+        again_ = false;
         phase_ = Phase::uploading;
         outcome_ = Outcome::none;
-        silent_ticks_ = 0;
         events_.OnProgressText(area, text);
         return;
     }
@@ -98,8 +83,17 @@ void TFlashUploadCheck::OnTransferStopped(FlashArea area, const std::string& mes
                  message + " Whether the board holds it is not known: upload the file again.");
         return;
     }
-    phase_ = Phase::idle;
+    if (phase_ == Phase::uploading) {
+        Fail(area, Outcome::no_answer, message);
+        return;
+    }
     events_.OnTransferStopped(area, message);
+}
+
+void TFlashUploadCheck::OnAreaEmpty(FlashArea area) { events_.OnAreaEmpty(area); }
+
+void TFlashUploadCheck::OnNote(FlashArea area, const std::string& text) {
+    events_.OnNote(area, text);
 }
 
 void TFlashUploadCheck::OnAreaImage(FlashArea area, std::span<const uint8_t> image) {
@@ -108,9 +102,17 @@ void TFlashUploadCheck::OnAreaImage(FlashArea area, std::span<const uint8_t> ima
         return;
     }
     const int64_t at = FirstDifference(sent_, image);
+    if (at >= 0 && uploads_ < kUploads) {
+        // Once more: a block may have been taken wrong, or the end marker lost.
+        again_ = true;
+        std::vector<uint8_t> bytes = sent_;
+        transfer_->StartAreaUpload(area, std::move(bytes));
+        return;
+    }
     if (at >= 0) {
         Fail(area, Outcome::differs,
-             "The board holds different data from byte " + std::to_string(at));
+             "The board holds different data from byte " + std::to_string(at) + " (uploaded " +
+                 std::to_string(uploads_) + " times)");
         return;
     }
     phase_ = Phase::idle;

@@ -2,11 +2,10 @@
 // What makes a flash upload report "OK" only when the board holds it. It sits
 // between the station and its TFlashTransfer: the transfer's events pass
 // through it, and so do the board's flash messages and the 100 ms tick.
-// After an upload's end marker the area is read back with the ordinary
-// download and compared with what was sent; an upload whose board stops
-// asking for blocks for 5 s is stopped and reported, since the board erased
-// its area at the write request. Checking can be switched off (very large
-// voice packs on slow links).
+// After an upload's end the area is read back with the ordinary download and
+// compared with what was sent; an upload that reads back different is sent
+// once more. Checking can be switched off (very large voice packs on slow
+// links).
 
 #include <cstdint>
 #include <span>
@@ -19,8 +18,8 @@ namespace sky {
 
 class TFlashUploadCheck : public FlashTransferEvents {
 public:
-    // An upload without a request from the board for this many 100 ms ticks stops.
-    static constexpr int kSilentTicks = 50;
+    // Uploads of one file before a read-back that differs is reported.
+    static constexpr int kUploads = 2;
 
     // The texts go on to events; the transfer must be attached before use.
     explicit TFlashUploadCheck(FlashTransferEvents& events) : events_(events) {}
@@ -36,14 +35,14 @@ public:
         none,       // none ended yet, or it ended without reaching the board's answers
         ok,         // read back equal, or sent without a check when checking is off
         differs,    // the board holds different data
-        no_answer,  // the board stopped asking for blocks, or the read-back failed
+        no_answer,  // the board stopped answering the upload or its read-back
     };
     Outcome outcome() const { return outcome_; }
 
     // The board's messages of type 57 and 58, on to the transfer.
     void OnFlashArea(uint8_t type, std::span<const uint8_t> p);
     // The 100 ms tick, on to the transfer.
-    void TenthTick();
+    void Tick();
 
     // The first byte where the board's area differs from the upload; bytes
     // after the upload must be the 0xFF that fill its last block. -1 when
@@ -56,6 +55,8 @@ public:
     void OnScriptRead(uint8_t flags, std::span<const uint8_t> text) override;
     void OnTransferStopped(FlashArea area, const std::string& message) override;
     void OnAreaImage(FlashArea area, std::span<const uint8_t> image) override;
+    void OnAreaEmpty(FlashArea area) override;
+    void OnNote(FlashArea area, const std::string& text) override;
 
 private:
     enum class Phase { idle, uploading, checking };
@@ -68,7 +69,8 @@ private:
     Phase phase_ = Phase::idle;
     Outcome outcome_ = Outcome::none;
     std::vector<uint8_t> sent_;
-    int silent_ticks_ = 0;
+    int uploads_ = 0;     // of the file in sent_
+    bool again_ = false;  // the next upload is the same file once more
 };
 
 }  // namespace sky

@@ -54,7 +54,7 @@ Station::Station(StationServices services, QObject* parent)
     hooks.link_tenth = [this] {
         gcs_link_.supervisor().TenthTick();  // sets TickFlag
         paced_.Step(link_.flags.TickFlag);
-        upload_check_.TenthTick();  // and the transfer's
+        upload_check_.Tick();  // the flash transfer asks again what went unanswered
         speaker_->Tick();
     };
     hooks.map_home_loaded = [this] { mission_->OpenOnHome(); };
@@ -380,6 +380,13 @@ void Station::OnScriptRead(uint8_t flags, std::span<const uint8_t> text) {
 void Station::OnTransferStopped(FlashArea, const std::string& message) {
     const QString text = QString::fromStdString(message);
     Later([this, text] { services_.show_message(text); });
+}
+
+void Station::OnAreaEmpty(FlashArea area) { OnTransferStopped(area, EmptyAreaText(area)); }
+void Station::OnNote(FlashArea area, const std::string& text) { OnTransferStopped(area, text); }
+
+uint64_t Station::NowMs() const {
+    return static_cast<uint64_t>(services_.now_ms ? services_.now_ms() : SteadyMs());
 }
 
 void Station::Later(std::function<void()> step) { QTimer::singleShot(0, this, std::move(step)); }

@@ -138,6 +138,10 @@ private:
     void OnProgressText(FlashArea area, const std::string& text) override;
     void OnScriptRead(uint8_t flags, std::span<const uint8_t> text) override;
     void OnTransferStopped(FlashArea area, const std::string& message) override;
+    void OnAreaEmpty(FlashArea area) override;
+    void OnNote(FlashArea area, const std::string& text) override;
+    // The station's clock in milliseconds (the callouts' clock when a test gives one).
+    uint64_t NowMs() const;
 
     void BuildTerminalWindows();
     void BringConfigurationForward();
@@ -161,15 +165,15 @@ private:
     BoardCodes board_codes_;
     // The flash transfer's texts pass through the upload check on their way here.
     TFlashUploadCheck upload_check_{*this};
-    TFlashTransfer flash_{link_.builder, upload_check_};
+    TFlashTransfer flash_{link_.builder, upload_check_, [this] { return NowMs(); }};
     TPacedSender paced_{link_.builder};
     GcsLink gcs_link_;
     GcsLinkGroup* link_group_;  // owned by the main window
     std::unique_ptr<TForm1> form1_;
-    TForm2* mission_;        // owned by the main window
-    TOfflineMenu* offline_;  // owned by the map menu
+    TForm2* mission_;               // owned by the main window
+    TOfflineMenu* offline_;         // owned by the map menu
     TMapSourcesMenu* map_sources_;  // owned by the map menu
-    TForm3* config_;         // owned by the main window
+    TForm3* config_;                // owned by the main window
     // The service windows, owned by the main window.
     TForm6* raw_sensors_;
     TForm8* debug_;

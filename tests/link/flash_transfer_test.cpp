@@ -22,7 +22,8 @@ using Texts = std::vector<std::string>;
 
 struct Events : FlashTransferEvents {
     Texts info, progress, stops;
-    std::vector<FlashArea> info_areas, progress_areas;
+    Texts notes;
+    std::vector<FlashArea> info_areas, progress_areas, empty;
     int scripts = 0;
     uint8_t flags = 0;
     Bytes script;
@@ -43,6 +44,8 @@ struct Events : FlashTransferEvents {
     void OnTransferStopped(FlashArea, const std::string& message) override {
         stops.push_back(message);
     }
+    void OnAreaEmpty(FlashArea area) override { empty.push_back(area); }
+    void OnNote(FlashArea, const std::string& text) override { notes.push_back(text); }
 };
 
 Bytes Counting(size_t n, uint8_t from = 0) {
@@ -78,12 +81,21 @@ public:
         Board(area, p);
     }
     Bytes Sent() { return port.Take(); }
+    // Time passes; the 100 ms tick comes at its end.
+    void Wait(uint64_t ms) {
+        now += ms;
+        flash.Tick();
+    }
+    Bytes ReadRequest(FlashArea area, uint16_t number) {
+        return {FlashAreaType(area), flash::kRead, uint8_t(number >> 8), uint8_t(number)};
+    }
 
     TLinkStats stats;
     test::PacketLog port;
     TPacketBuilder builder{stats};
     Events events;
-    TFlashTransfer flash{builder, events};
+    uint64_t now = 5000;
+    TFlashTransfer flash{builder, events, [this] { return now; }};
     test::TempFolder folder;
 };
 
@@ -134,21 +146,30 @@ TEST_F(FlashTransferTest, UploadsBlocksPaddedAndEnded) {
             received.insert(received.end(), packet.begin() + 4, packet.end());
             Board(c.area, {flash::kNextReply});
         }
-        // The board holds the new image now: its information is asked for again.
+        // The board holds the new image now: its information is asked for
+        // again, and its answer ends the upload.
         EXPECT_EQ(Sent(), (Bytes{t, flash::kInfo}));
         EXPECT_TRUE(port.packets.empty());
+        EXPECT_NE(events.progress.back(), "OK");
         // What the board stored: the image, then 0xFF to the block's end.
         Bytes expected = image;
         expected.resize((c.size + kFlashBlock - 1) / kFlashBlock * kFlashBlock, 0xFF);
         EXPECT_EQ(received, expected);
+        // A late acknowledgement brings the end marker again, with the
+        // request whose answer stands for its own.
+        Board(c.area, {flash::kNextReply});
+        EXPECT_EQ(port.packets,
+                  (std::vector<Bytes>{{t, flash::kData, 0xFF, 0xFF}, {t, flash::kInfo}}));
+        port.packets.clear();
+        // The board's information ends the upload once it no longer says the
+        // area is empty (as it does after an empty file).
+        Board(c.area, {flash::kInfoReply, 255});
+        EXPECT_EQ(flash.busy(), c.size != 0);
+        Board(c.area, {flash::kInfoReply, 0, 0, 1, 0});
+        EXPECT_FALSE(flash.busy());
         Texts progress(events.progress.begin() + 1, events.progress.end());
         EXPECT_EQ(progress, c.progress);
         for (FlashArea area : events.progress_areas) EXPECT_EQ(area, c.area);
-
-        // A late acknowledgement brings the end marker again, and only that.
-        Board(c.area, {flash::kNextReply});
-        EXPECT_EQ(port.packets, (std::vector<Bytes>{{t, flash::kData, 0xFF, 0xFF}}));
-        port.packets.clear();
         EXPECT_TRUE(events.stops.empty());
     }
 }
@@ -287,9 +308,6 @@ TEST_F(FlashTransferTest, BadBlocksStopTheDownloadAndWriteNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"block before the header",
-         [](FlashTransferTest& t) { t.Block(FlashArea::voice_pack, 0, Bytes(kFlashBlock)); },
-         "The board sent block 0 where its header was expected."},
         {"block too short",
          [](FlashTransferTest& t) {
              t.Header(FlashArea::voice_pack, 1);
@@ -334,98 +352,301 @@ TEST_F(FlashTransferTest, BadBlocksStopTheDownloadAndWriteNothing) {
     }
 }
 
-// Boards number their blocks their own way and may send more than a block:
-// the station takes the blocks in the order they come, each its 128 bytes.
-TEST_F(FlashTransferTest, BlocksAreTakenWhateverTheirNumberAndLength) {
+// A block of another number than the one asked for is not taken: the
+// request goes out again after a second, and after its third try the
+// download stops naming the block and what came instead. Longer blocks with
+// the right number give their first 128 bytes.
+TEST_F(FlashTransferTest, OnlyTheBlockAskedForIsTaken) {
+    const std::string path = folder.File("pack.QVPack");
+    flash.StartAreaDownload(FlashArea::voice_pack, path);
+    EXPECT_EQ(Sent(), ReadRequest(FlashArea::voice_pack, flash::kEndOrHeader));
+    Header(FlashArea::voice_pack, 2);
+    EXPECT_EQ(Sent(), ReadRequest(FlashArea::voice_pack, 0));
+    Bytes block0 = Counting(kFlashBlock, 1);
+    block0.insert(block0.end(), 5, 0xEE);
+    Block(FlashArea::voice_pack, 0, block0);
+    EXPECT_EQ(Sent(), ReadRequest(FlashArea::voice_pack, 1));
+    // The board misread the request and sent block 17: asked again.
+    Block(FlashArea::voice_pack, 17, Bytes(kFlashBlock, 0xEF));
+    EXPECT_TRUE(port.packets.empty());
+    EXPECT_EQ(events.progress, Texts{"50%"});
+    Wait(999);
+    EXPECT_TRUE(port.packets.empty());
+    Wait(1);
+    EXPECT_EQ(Sent(), ReadRequest(FlashArea::voice_pack, 1));
+    Block(FlashArea::voice_pack, 1, Counting(kFlashBlock, 2));
+    // A late copy of block 1 while block 2 is awaited changes nothing.
+    EXPECT_EQ(Sent(), ReadRequest(FlashArea::voice_pack, 2));
+    Block(FlashArea::voice_pack, 1, Bytes(kFlashBlock, 0xEF));
+    EXPECT_TRUE(port.packets.empty());
+    Block(FlashArea::voice_pack, 2, Counting(kFlashBlock, 3));
+    Bytes expected = Counting(kFlashBlock, 1);
+    for (uint8_t from : {2, 3}) {
+        const Bytes b = Counting(kFlashBlock, from);
+        expected.insert(expected.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_TRUE(events.stops.empty());
+    EXPECT_TRUE(events.notes.empty());
+
+    // Three wrong answers to one request: the download stops.
+    events = {};
+    flash.StartAreaDownload(FlashArea::voice_pack, path);
+    Header(FlashArea::voice_pack, 3);
+    Block(FlashArea::voice_pack, 0, Bytes(kFlashBlock, 1));
+    port.packets.clear();
+    for (int i = 0; i < 3; ++i) {
+        Block(FlashArea::voice_pack, 4113, Bytes(kFlashBlock, 0xFF));
+        Wait(1000);
+    }
+    ASSERT_EQ(events.stops.size(), 1u);
+    EXPECT_EQ(events.stops[0],
+              "The board did not send block 1 (asked 3 times; it answered with block 4113). The "
+              "voice pack download stopped and nothing was written.");
+    EXPECT_EQ(port.packets.size(), 2u);  // asked again twice
+    EXPECT_EQ(ReadFile(path), expected);
+}
+
+// Only when every try of the request for block 0 brings the same other
+// number does the board number its blocks its own way: then, for this
+// download, blocks are taken in order whatever their number, and a note
+// says so. Anything less is no scheme.
+TEST_F(FlashTransferTest, TheBoardsOwnNumberingTakesThreeEqualAnswersForBlockZero) {
     struct Case {
         const char* name;
-        std::vector<uint16_t> numbers;
-        size_t extra;  // bytes after the 128 of each block
+        std::vector<uint16_t> numbers;  // of blocks 0 to 2 as the board sends them
     };
     const Case cases[] = {
-        {"numbered from 1", {1, 2, 3}, 0},
-        {"numbered backwards", {2, 1, 0}, 0},
-        {"all numbered 0x1234", {0x1234, 0x1234, 0x1234}, 0},
-        {"longer blocks", {0, 1, 2}, 5},
-        {"numbered 0x8000 up, longer", {0x8000, 0x8001, 0x8002}, 124},
+        {"numbered from 1", {1, 2, 3}},
+        {"all numbered 0x1234", {0x1234, 0x1234, 0x1234}},
+        {"numbered backwards", {2, 1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         events = {};
-        const std::string path = folder.File("any.QVPack");
+        const std::string path = folder.File("own.QVPack");
         flash.StartAreaDownload(FlashArea::voice_pack, path);
-        EXPECT_EQ(Sent(), (Bytes{msg::kVoiceArea, flash::kRead, 0xFF, 0xFF}));
         Header(FlashArea::voice_pack, 2);
-        Bytes all;
-        for (uint16_t block = 0; block <= 2; ++block) {
-            EXPECT_EQ(Sent(), (Bytes{msg::kVoiceArea, flash::kRead, 0, uint8_t(block)}));
+        port.packets.clear();
+        const Bytes first = Counting(kFlashBlock, 9);
+        for (int tries = 1; tries <= 3; ++tries) {
+            EXPECT_TRUE(events.notes.empty());
+            Block(FlashArea::voice_pack, c.numbers[0], first);
+            if (tries < 3) Wait(1000);
+        }
+        ASSERT_EQ(events.notes.size(), 1u);
+        EXPECT_EQ(events.notes[0],
+                  "The board answered the request for block 0 3 times with block " +
+                      std::to_string(c.numbers[0]) +
+                      ": it numbers its blocks its own way, so this download takes them in the "
+                      "order they come without comparing their numbers.");
+        Bytes all = first;
+        for (size_t block = 1; block <= 2; ++block) {
             const Bytes data = Counting(kFlashBlock, uint8_t(block * 5));
             all.insert(all.end(), data.begin(), data.end());
-            Bytes sent = data;
-            sent.insert(sent.end(), c.extra, 0xEE);
-            Block(FlashArea::voice_pack, c.numbers[block], sent);
+            Block(FlashArea::voice_pack, c.numbers[block], data);
         }
-        EXPECT_TRUE(port.packets.empty());
         EXPECT_TRUE(events.stops.empty());
-        EXPECT_EQ(events.progress, (Texts{"50%", "100%", "OK"}));
         EXPECT_EQ(ReadFile(path), all);
     }
-    // A script block longer than its layout adds none of the bytes after it.
+    // The next download compares numbers again.
+    events = {};
+    flash.StartAreaDownload(FlashArea::voice_pack, folder.File("next.QVPack"));
+    Header(FlashArea::voice_pack, 0);
+    port.packets.clear();
+    Block(FlashArea::voice_pack, 1, Bytes(kFlashBlock, 1));
+    EXPECT_TRUE(flash.busy());
+}
+
+TEST_F(FlashTransferTest, LessThanThreeEqualAnswersIsNoNumberingOfTheBoardsOwn) {
+    // One misread request, then the right block: taken at the second try,
+    // and the next block's number is compared.
+    flash.StartAreaDownload(FlashArea::voice_pack, folder.File("a.QVPack"));
+    Header(FlashArea::voice_pack, 2);
+    Block(FlashArea::voice_pack, 4112, Bytes(kFlashBlock, 1));
+    Wait(1000);
+    Block(FlashArea::voice_pack, 0, Bytes(kFlashBlock, 1));
+    port.packets.clear();
+    Block(FlashArea::voice_pack, 2, Bytes(kFlashBlock, 2));
+    EXPECT_EQ(events.progress, Texts{"50%"});
+    EXPECT_TRUE(events.notes.empty());
+
+    // Three answers, but not all the same number; or the same number three
+    // times for a block after 0.
+    const struct {
+        uint16_t asked;
+        std::vector<uint16_t> numbers;
+        std::string stop;
+    } cases[] = {
+        {0, {5, 6, 5}, "The board did not send block 0 (asked 3 times; it answered with block 5)."},
+        {1, {7, 7, 7}, "The board did not send block 1 (asked 3 times; it answered with block 7)."},
+    };
+    for (const auto& c : cases) {
+        events = {};
+        flash.StartAreaDownload(FlashArea::voice_pack, folder.File("b.QVPack"));
+        Header(FlashArea::voice_pack, 2);
+        if (c.asked == 1) Block(FlashArea::voice_pack, 0, Bytes(kFlashBlock, 1));
+        for (uint16_t number : c.numbers) {
+            Block(FlashArea::voice_pack, number, Bytes(kFlashBlock, 3));
+            Wait(1000);
+        }
+        EXPECT_TRUE(events.notes.empty());
+        ASSERT_EQ(events.stops.size(), 1u);
+        EXPECT_EQ(events.stops[0],
+                  c.stop + " The voice pack download stopped and nothing was written.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("b.QVPack")));
+}
+
+// Unanswered requests go out again every second; the third unanswered try
+// stops the transfer and names what was lost. An answer in time resets the
+// count for the next request.
+TEST_F(FlashTransferTest, UnansweredRequestsAreSentAgainThenNamed) {
+    const uint8_t v = msg::kVoiceArea;
+    const Bytes write_request{v, flash::kWriteRequest, 0x46, 0x4C, 0x53, 0x48};
+    Bytes block0{v, flash::kData, 0, 0};
+    const Bytes image = Counting(200, 1);
+    block0.insert(block0.end(), image.begin(), image.begin() + 128);
+    const Bytes end_marker{v, flash::kData, 0xFF, 0xFF};
+    const std::string upload_end =
+        " The voice pack upload stopped; the board's voice pack area may now be empty: upload "
+        "the file again.";
+    struct Case {
+        const char* name;
+        std::function<void(FlashTransferTest&)> start;  // up to the request that goes unanswered
+        std::vector<Bytes> again;                       // what each try sends
+        std::string stop;
+    };
+    const Case cases[] = {
+        {"read request",
+         [](FlashTransferTest& t) { t.flash.StartAreaDownload(FlashArea::voice_pack, "x"); },
+         {{v, flash::kRead, 0xFF, 0xFF}},
+         "The board did not answer the read request (asked 3 times). The voice pack download "
+         "stopped and nothing was written."},
+        {"a block to read",
+         [](FlashTransferTest& t) {
+             t.flash.StartAreaDownload(FlashArea::voice_pack, "x");
+             t.Header(FlashArea::voice_pack, 3);
+             t.Block(FlashArea::voice_pack, 0, Bytes(kFlashBlock));
+         },
+         {{v, flash::kRead, 0, 1}},
+         "The board did not send block 1 (asked 3 times). The voice pack download stopped and "
+         "nothing was written."},
+        {"write request",
+         [&](FlashTransferTest& t) { t.flash.StartAreaUpload(FlashArea::voice_pack, image); },
+         {write_request},
+         "The board did not acknowledge the write request (sent 3 times)." + upload_end},
+        {"a block to write",
+         [&](FlashTransferTest& t) {
+             t.flash.StartAreaUpload(FlashArea::voice_pack, image);
+             t.Board(FlashArea::voice_pack, {flash::kReadyReply});
+         },
+         {block0},
+         "The board did not acknowledge block 0 (sent 3 times)." + upload_end},
+        {"end marker",
+         [&](FlashTransferTest& t) {
+             t.flash.StartAreaUpload(FlashArea::voice_pack, image);
+             t.Board(FlashArea::voice_pack, {flash::kReadyReply});
+             t.Board(FlashArea::voice_pack, {flash::kNextReply});
+             t.Board(FlashArea::voice_pack, {flash::kNextReply});
+         },
+         {end_marker, {v, flash::kInfo}},
+         "The board did not acknowledge the end marker (sent 3 times)." + upload_end},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events = {};
+        c.start(*this);
+        for (int tries = 1; tries <= 3; ++tries) {
+            const size_t from = port.packets.size() - c.again.size();
+            EXPECT_EQ(std::vector<Bytes>(port.packets.begin() + from, port.packets.end()), c.again);
+            port.packets.clear();
+            Wait(999);
+            EXPECT_TRUE(port.packets.empty());
+            EXPECT_TRUE(events.stops.empty());
+            Wait(1);
+        }
+        EXPECT_TRUE(port.packets.empty());
+        ASSERT_EQ(events.stops.size(), 1u);
+        EXPECT_EQ(events.stops[0], c.stop);
+        EXPECT_FALSE(flash.busy());
+        // Late answers and more time change nothing.
+        Board(FlashArea::voice_pack, {flash::kNextReply});
+        Header(FlashArea::voice_pack, 0);
+        Wait(5000);
+        EXPECT_TRUE(port.packets.empty());
+        EXPECT_EQ(events.stops.size(), 1u);
+    }
+    EXPECT_FALSE(std::filesystem::exists("x"));
+}
+
+// A block sent again after a lost acknowledgement carries its number; the
+// answer that comes moves the upload on, and every request gets its own
+// three tries.
+TEST_F(FlashTransferTest, AnUploadGoesOnAfterLostAnswers) {
+    const Bytes image = Counting(300, 1);
+    ASSERT_TRUE(flash.StartAreaUpload(FlashArea::voice_pack, image));
+    Wait(1000);
+    Wait(1000);  // the write request sent three times, answered at last
+    Board(FlashArea::voice_pack, {flash::kReadyReply});
+    for (uint16_t block = 0; block < 3; ++block) {
+        Wait(1000);
+        Wait(1000);  // sent three times, acknowledged at last
+        Board(FlashArea::voice_pack, {flash::kNextReply});
+    }
+    Wait(1000);
+    Board(FlashArea::voice_pack, {flash::kInfoReply, 1, 0, 'Q', 0});
+    EXPECT_TRUE(events.stops.empty());
+    EXPECT_EQ(events.progress.back(), "OK");
+    // Every request went out more than once, each block with its number.
+    ASSERT_EQ(port.packets.size(), 3u * 4 + 2 * 2);  // write request, blocks, end marker and info
+    for (uint16_t block = 0; block < 3; ++block) {
+        const Bytes& sent = port.packets[3 + 3 * block];
+        EXPECT_EQ(sent.at(3), block);
+        EXPECT_EQ(port.packets[3 + 3 * block + 1], sent);
+        EXPECT_EQ(port.packets[3 + 3 * block + 2], sent);
+    }
+}
+
+// An erased area (every byte 0xFF) is said to be empty: no voice pack file,
+// no script for the codepad.
+TEST_F(FlashTransferTest, AnErasedAreaIsEmpty) {
+    const std::string path = folder.File("empty.QVPack");
+    for (FlashArea area : {FlashArea::voice_pack, FlashArea::script}) {
+        events = {};
+        flash.StartAreaDownload(area, path);
+        Header(area, 1);
+        Block(area, 0, Bytes(kFlashBlock, 0xFF));
+        Block(area, 1, Bytes(kFlashBlock, 0xFF));
+        EXPECT_EQ(events.empty, std::vector<FlashArea>{area});
+        EXPECT_EQ(events.scripts, 0);
+        EXPECT_TRUE(events.stops.empty());
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(EmptyAreaText(area), std::string("The board's ") +
+                                           (area == FlashArea::script ? "script" : "voice pack") +
+                                           " area is empty; nothing was written.");
+    }
+    // One byte of something is a script.
     events = {};
     flash.StartAreaDownload(FlashArea::script);
     Header(FlashArea::script, 0);
-    Bytes block(kFlashBlock, 'A');
-    block.push_back('B');
-    Block(FlashArea::script, 9, block);
-    ASSERT_EQ(events.scripts, 1);
-    EXPECT_EQ(events.script, Bytes(kFlashBlock - 1, 'A'));
+    Bytes block(kFlashBlock, 0xFF);
+    block[3] = 0;
+    Block(FlashArea::script, 0, block);
+    EXPECT_TRUE(events.empty.empty());
+    EXPECT_EQ(events.scripts, 1);
 }
 
 TEST_F(FlashTransferTest, TheLargestAnnouncedDownloadFitsTheArea) {
     flash.StartAreaDownload(FlashArea::script);
     Header(FlashArea::script, int16_t(kScriptAreaBytes / kFlashBlock - 1));
     EXPECT_TRUE(events.stops.empty());
+    flash.StartAreaDownload(FlashArea::script);
     Header(FlashArea::script, int16_t(kScriptAreaBytes / kFlashBlock));
     ASSERT_EQ(events.stops.size(), 1u);
     EXPECT_EQ(events.stops[0],
               "The board announced 513 blocks; the script area holds 512. The script download "
               "stopped and nothing was written.");
-}
-
-// A board silent for 5 s half-way through ends the download with a message;
-// the voice pack file is not written.
-TEST_F(FlashTransferTest, SilentBoardEndsTheDownload) {
-    const std::string path = folder.File("silent.QVPack");
-    flash.StartAreaDownload(FlashArea::voice_pack, path);
-    Header(FlashArea::voice_pack, 3);
-    Block(FlashArea::voice_pack, 0, Bytes(kFlashBlock));
-    // Answers reset the watch.
-    for (int i = 0; i < 40; ++i) flash.TenthTick();
-    Block(FlashArea::voice_pack, 1, Bytes(kFlashBlock));
-    for (int i = 0; i < TFlashTransfer::kSilentTicks - 1; ++i) flash.TenthTick();
-    EXPECT_TRUE(events.stops.empty());
-    flash.TenthTick();
-    ASSERT_EQ(events.stops.size(), 1u);
-    EXPECT_EQ(events.stops[0],
-              "The board has not answered for 5 s. The voice pack download stopped and nothing "
-              "was written.");
-    EXPECT_EQ(events.progress, (Texts{"33%", "66%"}));
-    EXPECT_FALSE(std::filesystem::exists(path));
-    // The late block and more ticks change nothing.
-    port.packets.clear();
-    Block(FlashArea::voice_pack, 2, Bytes(kFlashBlock));
-    for (int i = 0; i < 100; ++i) flash.TenthTick();
-    EXPECT_TRUE(port.packets.empty());
-    EXPECT_EQ(events.stops.size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(path));
-}
-
-TEST_F(FlashTransferTest, UploadsAndIdleTimesHaveNoSilenceWatch) {
-    for (int i = 0; i < 100; ++i) flash.TenthTick();
-    ASSERT_TRUE(flash.StartAreaUpload(FlashArea::voice_pack, Counting(300)));
-    for (int i = 0; i < 100; ++i) flash.TenthTick();
-    EXPECT_TRUE(events.stops.empty());
-    EXPECT_EQ(events.progress, Texts{"Write request..."});
 }
 
 TEST_F(FlashTransferTest, VoicePackThatCannotBeSavedIsReported) {

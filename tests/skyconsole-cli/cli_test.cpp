@@ -267,19 +267,45 @@ TEST(SkyconsoleCli, FlashPutIsReadBackAndGetReturnsTheArea) {
     EXPECT_EQ(FileBytes(back), expected);
 }
 
+// A board's flash area kept in a file: what it holds before the run, and what
+// it saved after each upload it took.
+struct BoardWithFlash {
+    explicit BoardWithFlash(const test::TempFolder& dir, sim::FaultOptions faults = {}) {
+        options.faults = faults;
+        options.voice_image_path = dir.File("board-voice.bin");
+        options.script_image_path = dir.File("board-script.bin");
+    }
+    sim::BoardOptions options;
+};
+
+// The script as the board stores it: flags, text without zero bytes, 0, 0.
+std::vector<uint8_t> ScriptImageOf(size_t text_bytes) {
+    std::vector<uint8_t> image{0x0B};
+    for (size_t i = 0; i < text_bytes; ++i) image.push_back(static_cast<uint8_t>('A' + i % 26));
+    image.insert(image.end(), {0, 0});
+    return image;
+}
+
+std::vector<uint8_t> WholeBlocks(std::vector<uint8_t> bytes) {
+    bytes.resize((bytes.size() + 127) / 128 * 128, 0xFF);
+    return bytes;
+}
+
 // Frames 1 to 4 are the handshake's requests, 5 the write request, 6 to 8 the
-// three blocks of 300 bytes and 9 the end marker, which this board loses: it
-// never takes the image.
-TEST(SkyconsoleCli, FlashPutWhoseEndMarkerIsLostIsNeverDone) {
+// three blocks of 300 bytes and 9 the end marker, which this board loses: the
+// board's information after it still says the area is empty, so the end
+// marker goes again a second later and the board takes the image.
+TEST(SkyconsoleCli, FlashPutWhoseEndMarkerIsLostSendsItAgain) {
     test::TempFolder dir;
     const std::string file = dir.File("script.bas");
     WriteBytes(file, Pattern(300));
     {
-        BoardOnTerminal board(Faults({.drop_received_every = 9}));
+        BoardWithFlash flash(dir, {.drop_received_every = 9});
+        BoardOnTerminal board(flash.options);
         const Result put = RunCli({"flash", "put", "script", file, "--port", board.Serve()});
-        EXPECT_EQ(put.status, kBoardDiffers) << put.err;
-        EXPECT_EQ(put.out, "");
-        EXPECT_EQ(put.err, "skyconsole-cli: The board holds different data from byte 0\n");
+        EXPECT_EQ(put.status, kDone) << put.err;
+        EXPECT_EQ(put.out, "The script was written and verified: 300 bytes\n");
+        EXPECT_EQ(FileBytes(flash.options.script_image_path), WholeBlocks(Pattern(300)));
     }
     {
         // Unchecked, the tool cannot know, and says that it did not look.
@@ -289,13 +315,91 @@ TEST(SkyconsoleCli, FlashPutWhoseEndMarkerIsLostIsNeverDone) {
         EXPECT_EQ(put.status, kDone) << put.err;
         EXPECT_EQ(put.out, "The script was written (not read back): 300 bytes\n");
     }
-    {
-        // A board that changes what it receives is never reported done.
-        BoardOnTerminal board(Faults({.corrupt_received_every = 5}));
-        const Result put = RunCli({"flash", "put", "script", file, "--port", board.Serve()});
-        EXPECT_TRUE(put.status == kBoardDiffers || put.status == kLinkError) << put.status;
-        EXPECT_EQ(put.out, "");
+}
+
+// Frames lost both ways are sent again after a second: the voice pack goes
+// up verified and comes back whole.
+TEST(SkyconsoleCli, FlashTransfersOutlastLostFrames) {
+    test::TempFolder dir;
+    const std::string file = dir.File("pack.QVPack");
+    WriteBytes(file, Pattern(1500));
+    BoardWithFlash flash(dir, {.drop_every = 11, .drop_received_every = 9});
+    BoardOnTerminal board(flash.options);
+    const std::string port = board.Serve();
+    const Result put = RunCli({"flash", "put", "voice", file, "--port", port});
+    EXPECT_EQ(put.status, kDone) << put.err;
+    EXPECT_EQ(FileBytes(flash.options.voice_image_path), WholeBlocks(Pattern(1500)));
+    const std::string back = dir.File("back.QVPack");
+    const Result get = RunCli({"flash", "get", "voice", back, "--port", port});
+    EXPECT_EQ(get.status, kDone) << get.err;
+    EXPECT_EQ(FileBytes(back), WholeBlocks(Pattern(1500)));
+}
+
+// A board that misreads every 7th request answers with another block (or
+// takes other data): the station asks again, and never reports done unless
+// the file and the board hold the same.
+TEST(SkyconsoleCli, FlashOverABoardThatMisreadsRequestsIsNeverWrong) {
+    test::TempFolder dir;
+    const std::vector<uint8_t> stored = ScriptImageOf(1661);  // 13 whole blocks
+    BoardWithFlash flash(dir, {.corrupt_received_every = 7});
+    WriteBytes(flash.options.script_image_path, stored);
+    BoardOnTerminal board(flash.options);
+    const std::string port = board.Serve();
+    const std::string out = dir.File("read.bas");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const Result get = RunCli({"flash", "get", "script", out, "--port", port});
+        EXPECT_EQ(get.status, kDone) << get.err;
+        EXPECT_EQ(FileBytes(out), stored);
     }
+    const std::string file = dir.File("new.bas");
+    const std::vector<uint8_t> script = ScriptImageOf(300);
+    WriteBytes(file, script);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        const Result put = RunCli({"flash", "put", "script", file, "--port", port});
+        if (put.status == kDone) {
+            EXPECT_EQ(FileBytes(flash.options.script_image_path), WholeBlocks(script));
+        } else {
+            EXPECT_TRUE(put.status == kBoardDiffers || put.status == kLinkError) << put.status;
+            EXPECT_EQ(put.out, "");
+            EXPECT_NE(put.err, "");
+        }
+    }
+}
+
+// flash get script writes the script as flash put takes it (flags, text,
+// two zero bytes), not the erased rest of its last block; an empty area is
+// said and writes nothing.
+TEST(SkyconsoleCli, FlashGetWritesTheScriptItselfAndSaysWhenAnAreaIsEmpty) {
+    test::TempFolder dir;
+    const std::vector<uint8_t> stored = ScriptImageOf(152);
+    BoardWithFlash flash(dir);
+    WriteBytes(flash.options.script_image_path, stored);
+    BoardOnTerminal board(flash.options);
+    const std::string port = board.Serve();
+    const std::string script = dir.File("read.bas");
+    const Result get = RunCli({"flash", "get", "script", script, "--port", port});
+    EXPECT_EQ(get.status, kDone) << get.err;
+    EXPECT_EQ(get.out, "The script was read: 155 bytes written to " + script + "\n");
+    EXPECT_EQ(FileBytes(script), stored);
+
+    const std::string voice = dir.File("read.QVPack");
+    const Result empty = RunCli({"flash", "get", "voice", voice, "--port", port});
+    EXPECT_EQ(empty.status, kBoardDiffers);
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.err,
+              "skyconsole-cli: The board's voice pack area is empty; nothing was written.\n");
+    EXPECT_FALSE(std::filesystem::exists(voice));
+
+    test::TempFolder other;
+    BoardWithFlash erased(other);
+    WriteBytes(erased.options.script_image_path, {});
+    BoardOnTerminal blank(erased.options);
+    const Result none = RunCli({"flash", "get", "script", script, "--port", blank.Serve()});
+    EXPECT_EQ(none.status, kBoardDiffers);
+    EXPECT_EQ(none.err, "skyconsole-cli: The board's script area is empty; nothing was written.\n");
+    EXPECT_EQ(FileBytes(script), stored);  // the earlier file stays
 }
 
 TEST(SkyconsoleCli, BadCommandLinesAndUnusablePorts) {

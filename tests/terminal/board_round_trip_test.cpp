@@ -54,9 +54,10 @@ public:
     // 100 ms of the station's timer and the board's clock.
     void Tick() {
         board.Advance(100);
+        now += 100;
         link.flags.TickFlag = true;
         paced.Step(link.flags.TickFlag);
-        flash.TenthTick();
+        flash.Tick();
         Pump();
     }
     void Type(const std::string& text) {
@@ -67,7 +68,8 @@ public:
 
     sim::SimulatedBoard board;
     TLink link;
-    TFlashTransfer flash{link.builder, *this};
+    uint64_t now = 0;
+    TFlashTransfer flash{link.builder, *this, [this] { return now; }};
     TPacedSender paced{link.builder};
     std::string terminal;
     std::vector<std::string> progress, info, stops;
@@ -158,28 +160,87 @@ TEST(BoardRoundTrip, TerminalTalksToTheCommandLine) {
     EXPECT_NE(s.terminal.find("Unknown command: nonsense"), std::string::npos) << s.terminal;
 }
 
-// Frames lost on the way stop a download for good: after 5 s without an
-// answer the station gives up and writes nothing.
-TEST(BoardRoundTrip, LossyBoardEndsADownloadWithoutWriting) {
+// Answers lost or broken on the way are asked for again a second later: the
+// download completes with the board's image. A board that goes silent ends
+// it with what was lost, and nothing is written.
+TEST(BoardRoundTrip, LostAnswersAreAskedAgainAndSilenceIsNamed) {
     test::TempFolder folder;
     const Bytes stored = Pattern(5000);
     const std::string image = folder.File("board.img");
     std::ofstream(image, std::ios::binary)
         .write(reinterpret_cast<const char*>(stored.data()), std::streamsize(stored.size()));
-    for (sim::FaultOptions faults : {sim::FaultOptions{5, 0, 0}, sim::FaultOptions{0, 4, 0}}) {
+    Bytes expected = stored;
+    expected.resize(40 * 128, 0xFF);
+    const struct {
+        sim::FaultOptions faults;
+        std::string stop;
+    } cases[] = {
+        {{.drop_every = 5}, ""},
+        {{.corrupt_every = 4}, ""},
+        // Silent after the header request and blocks 0 to 10.
+        {{.silent_after = 12},
+         "The board did not send block 11 (asked 3 times). The voice pack download stopped and "
+         "nothing was written."},
+    };
+    for (const auto& c : cases) {
         sim::BoardOptions options;
-        options.faults = faults;
+        options.faults = c.faults;
         options.voice_image_path = image;
         BoardStation s(options);
         const std::string path = folder.File("lossy.QVPack");
+        std::filesystem::remove(path);
         s.flash.StartAreaDownload(FlashArea::voice_pack, path);
         s.Pump();
-        for (int i = 0; i < TFlashTransfer::kSilentTicks && s.stops.empty(); ++i) s.Tick();
-        ASSERT_EQ(s.stops.size(), 1u);
-        EXPECT_EQ(s.stops[0],
-                  "The board has not answered for 5 s. The voice pack download stopped and "
-                  "nothing was written.");
-        EXPECT_FALSE(std::filesystem::exists(path));
+        for (int i = 0; i < 1000 && s.flash.busy(); ++i) s.Tick();
+        EXPECT_FALSE(s.flash.busy());
+        if (c.stop.empty()) {
+            EXPECT_TRUE(s.stops.empty()) << s.stops.front();
+            EXPECT_EQ(ReadFile(path), expected);
+        } else {
+            ASSERT_EQ(s.stops.size(), 1u);
+            EXPECT_EQ(s.stops[0], c.stop);
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
+    }
+}
+
+// A board that misreads every 7th request answers with another block: the
+// station asks again and, whatever the phase of the board's count, the voice
+// pack file and the script are the board's own.
+TEST(BoardRoundTrip, DownloadsFromABoardThatMisreadsRequestsAreItsOwn) {
+    test::TempFolder folder;
+    const Bytes pack = Pattern(1700);
+    Bytes text(1500, 'x');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = uint8_t('A' + i % 26);
+    const Bytes script = ScriptImage(0x0B, text);
+    sim::BoardOptions options;
+    options.faults.corrupt_received_every = 7;
+    options.voice_image_path = folder.File("voice.img");
+    options.script_image_path = folder.File("script.img");
+    for (const auto& [file, bytes] : {std::pair{options.voice_image_path, pack},
+                                      std::pair{options.script_image_path, script}}) {
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    Bytes expected = pack;
+    expected.resize(14 * 128, 0xFF);
+    for (int phase = 0; phase < 7; ++phase) {
+        SCOPED_TRACE(phase);
+        BoardStation s(options);
+        for (int i = 0; i < phase; ++i) s.flash.RequestAreaInfo(FlashArea::script);
+        const std::string path = folder.File("pack.QVPack");
+        std::filesystem::remove(path);
+        s.flash.StartAreaDownload(FlashArea::voice_pack, path);
+        s.Pump();
+        for (int i = 0; i < 1000 && s.flash.busy(); ++i) s.Tick();
+        EXPECT_EQ(ReadFile(path), expected);
+        s.flash.StartAreaDownload(FlashArea::script);
+        s.Pump();
+        for (int i = 0; i < 1000 && s.flash.busy(); ++i) s.Tick();
+        ASSERT_EQ(s.scripts, 1);
+        EXPECT_EQ(s.script_flags, 0x0B);
+        EXPECT_EQ(s.script, text);
+        EXPECT_TRUE(s.stops.empty()) << s.stops.front();
     }
 }
 

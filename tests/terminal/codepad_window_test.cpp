@@ -70,7 +70,7 @@ protected:
     test::PacketLog port;
     TPacketBuilder builder{stats};
     FlashTransferEvents flash_events;
-    TFlashTransfer flash{builder, flash_events};
+    TFlashTransfer flash{builder, flash_events, [] { return uint64_t{0}; }};
     TPacedSender sender{builder};
     QString open_path, save_path;
     QStringList messages, proposed;

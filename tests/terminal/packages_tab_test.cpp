@@ -65,7 +65,7 @@ protected:
     test::PacketLog port;
     TPacketBuilder builder{stats};
     TabEvents events;
-    TFlashTransfer flash{builder, events};
+    TFlashTransfer flash{builder, events, [] { return uint64_t{0}; }};
     QString open_path, save_path, editor_error;
     QStringList messages;
     int editor_starts = 0;
@@ -152,6 +152,10 @@ TEST_F(PackagesTabTest, UploadOfA1000ByteFile) {
         flash.OnFlashArea(msg::kVoiceArea, Bytes{130});
     }
     EXPECT_EQ(port.Take(), (Bytes{msg::kVoiceArea, 2, 255, 255}));
+    // The board's information after the end marker says it holds a pack.
+    EXPECT_EQ(port.Take(), (Bytes{msg::kVoiceArea, 0}));
+    EXPECT_EQ(tab->Label45->text(), "100%");
+    flash.OnFlashArea(msg::kVoiceArea, Bytes{128, 1, 0, 'Q', 0});
     EXPECT_EQ(tab->Label45->text(), "OK");
     EXPECT_EQ(Bytes(stored.begin(), stored.begin() + 1000), file);
     EXPECT_EQ(Bytes(stored.begin() + 1000, stored.end()), Bytes(24, 0xFF));

@@ -199,7 +199,8 @@ TEST_F(TerminalStationTest, InformationFollowsEachUpload) {
     // The information arrives while the upload is still being read back.
     ASSERT_TRUE(test::ProcessUntil([&] {
         return packages.Label44->text() == "Trip v1.0" && packages.Label45->text() == "OK";
-    })) << packages.Label44->text().toStdString() << " " << packages.Label45->text().toStdString();
+    })) << packages.Label44->text().toStdString()
+        << " " << packages.Label45->text().toStdString();
 
     // The flags byte, "10 PRINT 2" and CR LF, and the two closing zero bytes.
     TForm12& codepad = station->codepad();
@@ -207,7 +208,8 @@ TEST_F(TerminalStationTest, InformationFollowsEachUpload) {
     codepad.Writetoboard1->trigger();
     ASSERT_TRUE(test::ProcessUntil([&] {
         return packages.Label47->text() == "15bytes" && packages.Label48->text() == "OK";
-    })) << packages.Label47->text().toStdString() << " " << packages.Label48->text().toStdString();
+    })) << packages.Label47->text().toStdString()
+        << " " << packages.Label48->text().toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
 }
 
@@ -221,8 +223,9 @@ TEST_F(TerminalStationTest, BoardOpensTheTerminal) {
         [&] { return TerminalText().contains("Hello from the simulated board"); }));
 }
 
-// The board goes silent half-way (here: the port is closed): five seconds on
-// the station's timer end the download with a message, and no file appears.
+// The board goes silent half-way (here: the port is closed): the read
+// request goes out again each second on the station's timer, and after the
+// third try the download ends naming what was lost; no file appears.
 TEST_F(TerminalStationTest, SilentBoardDuringADownload) {
     Connect();
     const QString path = folder.filePath("silent.QVPack");
@@ -230,8 +233,8 @@ TEST_F(TerminalStationTest, SilentBoardDuringADownload) {
     station->link_group().Button1->click();  // disconnect before the board answers
     ASSERT_FALSE(station->link().flags.connected);
     ASSERT_TRUE(test::ProcessUntil([&] { return !messages.isEmpty(); }));
-    EXPECT_EQ(messages, QStringList{"The board has not answered for 5 s. The voice pack download "
-                                    "stopped and nothing was written."});
+    EXPECT_EQ(messages, QStringList{"The board did not answer the read request (asked 3 times). "
+                                    "The voice pack download stopped and nothing was written."});
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -264,6 +267,102 @@ TEST_F(TerminalStationTest, UploadOverACorruptingLinkIsNeverOk) {
     EXPECT_TRUE(said.startsWith("The board holds different data from byte ") ||
                 said.contains("may now be empty") || said.contains("reading it back failed"))
         << said.toStdString();
+}
+
+// The board's flash areas kept in files of the test's folder: what it holds,
+// and what it saved after each upload it took.
+struct BoardImages {
+    explicit BoardImages(const QTemporaryDir& folder)
+        : voice(folder.filePath("board-voice.bin")), script(folder.filePath("board-script.bin")) {}
+    std::string Options(const std::string& faults) const {
+        return faults + " --voice-image " + voice.toStdString() + " --script-image " +
+               script.toStdString();
+    }
+    QString voice, script;
+};
+
+void WriteFile(const QString& path, const Bytes& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+}
+
+// Like ProcessUntil, for transfers that wait a second for each lost answer.
+bool Within(int seconds, const std::function<bool()>& done) {
+    for (int waited = 0; waited < seconds; waited += 10) {
+        if (test::ProcessUntil(done)) return true;
+    }
+    return false;
+}
+
+// Over a board that misreads every 7th request and answers with another
+// block, the windows' downloads are the board's own: "Read from FLASH" loads
+// its script into the codepad, "Download..." writes its voice pack, and
+// nothing is said to have failed.
+TEST_F(TerminalStationTest, DownloadsOverABoardThatMisreadsRequestsAreTheBoardsOwn) {
+    const BoardImages board(folder);
+    std::string text;
+    for (int line = 10; text.size() < 1600; line += 10) {
+        text +=
+            std::to_string(line) + " PRINT \"" + std::string(24, char('A' + line % 26)) + "\"\r\n";
+    }
+    Bytes script{0x0B};
+    script.insert(script.end(), text.begin(), text.end());
+    script.insert(script.end(), {0, 0});
+    WriteFile(board.script, script);
+    Bytes pack(1700);
+    for (size_t i = 0; i < pack.size(); ++i) pack[i] = uint8_t(i * 13 + 1);
+    WriteFile(board.voice, pack);
+    sim_faults = board.Options("--corrupt-received-every 7");
+    Connect();
+
+    TForm12& codepad = station->codepad();
+    codepad.Readfromboard1->trigger();
+    QString expected = QString::fromStdString(text);
+    expected.replace("\r\n", "\n");
+    ASSERT_TRUE(Within(30, [&] { return codepad.Memo1->toPlainText() == expected; }))
+        << codepad.Memo1->toPlainText().toStdString();
+
+    const QString back = folder.filePath("back.QVPack");
+    station->packages().DownloadVoicePack(back);
+    ASSERT_TRUE(Within(30, [&] { return QFile::exists(back); }));
+    pack.resize(14 * 128, 0xFF);
+    EXPECT_EQ(ReadFile(back), pack);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("; ").toStdString();
+}
+
+// Frames lost both ways are sent again on the station's timer: a voice pack
+// goes up, reads back equal, and is what the board saved.
+TEST_F(TerminalStationTest, UploadOverALossyLinkIsVerified) {
+    const BoardImages board(folder);
+    sim_faults = board.Options("--drop-received-every 9 --drop-every 11");
+    Connect();
+    Bytes pack(3000);
+    for (size_t i = 0; i < pack.size(); ++i) pack[i] = uint8_t(i * 7 + 3);
+    const QString path = folder.filePath("pack.QVPack");
+    WriteFile(path, pack);
+    PackagesTab& packages = station->packages();
+    packages.UploadVoicePack(path);
+    ASSERT_TRUE(Within(40, [&] {
+        return packages.Label45->text() == "OK" || packages.Label45->text() == "Failed";
+    }));
+    EXPECT_EQ(packages.Label45->text(), "OK") << messages.join("; ").toStdString();
+    pack.resize(24 * 128, 0xFF);
+    EXPECT_EQ(ReadFile(board.voice), pack);
+}
+
+// An erased area is said to be empty; the codepad keeps its text.
+TEST_F(TerminalStationTest, AnEmptyScriptAreaIsSaid) {
+    const BoardImages board(folder);
+    WriteFile(board.script, {});
+    sim_faults = board.Options("");
+    Connect();
+    TForm12& codepad = station->codepad();
+    codepad.Memo1->setPlainText("10 END\n");
+    codepad.Readfromboard1->trigger();
+    ASSERT_TRUE(test::ProcessUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList{"The board's script area is empty; nothing was written."});
+    EXPECT_EQ(codepad.Memo1->toPlainText(), "10 END\n");
 }
 
 }  // namespace
