@@ -123,8 +123,8 @@ TEST(SkyconsoleCli, SilentBoardIsALinkErrorNamingTheLine) {
     const Result write = RunCli({"mission", "write", file, "--port", port});
     EXPECT_EQ(write.status, kLinkError);
     EXPECT_EQ(write.err,
-              "skyconsole-cli: Line 1 did not reach the board (after 3 tries): the board's "
-              "mission differs from yours\n");
+              "skyconsole-cli: The board stopped answering: line 1 and 5 more lines were not "
+              "read back; the board's mission may differ from yours\n");
 
     const Result read = RunCli({"mission", "read", dir.File("out.mission"), "--port", port});
     EXPECT_EQ(read.status, kLinkError);
