@@ -32,20 +32,60 @@ TConfigSnapshot SnapshotOf(const TConfigMemory& memory, const std::vector<BlockK
     return snapshot;
 }
 
-TBlockCollector::TBlockCollector(const TConfigMemory& memory, std::vector<BlockKey> keys)
-    : memory_(memory), keys_(std::move(keys)) {
-    for (BlockKey key : keys_) reports_at_start_.push_back(memory_.Reports(key));
+std::vector<BlockKey> BlockKeysOf(const TConfigSnapshot& config) {
+    std::vector<BlockKey> keys;
+    for (const TSavedBlock& block : config.blocks) keys.push_back(block.key);
+    return keys;
 }
 
-std::vector<ConfigPacket> TBlockCollector::Requests() const {
-    std::vector<ConfigPacket> requests;
+TBlockCollector::TBlockCollector(const TConfigMemory& memory, std::vector<BlockKey> keys)
+    : memory_(memory), keys_(std::move(keys)) {
     for (BlockKey key : keys_) {
+        reports_at_start_.push_back(memory_.Reports(key));
         ConfigPacket request = BlockRequest(key);
-        if (std::find(requests.begin(), requests.end(), request) == requests.end()) {
-            requests.push_back(std::move(request));
+        if (std::find(requests_.begin(), requests_.end(), request) == requests_.end()) {
+            requests_.push_back(std::move(request));
         }
     }
-    return requests;
+}
+
+bool TBlockCollector::Answered(size_t i) const {
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        if (BlockRequest(keys_[k]) == requests_[i] &&
+            memory_.Reports(keys_[k]) == reports_at_start_[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TBlockCollector::Ask(size_t i, uint64_t now, const SendConfig& send) {
+    wait_.Asked(static_cast<uint32_t>(i), now);
+    send(requests_[i]);
+}
+
+void TBlockCollector::Start(uint64_t now, const SendConfig& send) {
+    rounds_.Start(keys_.size());
+    for (size_t i = 0; i < requests_.size(); ++i) Ask(i, now, send);
+}
+
+void TBlockCollector::Step(uint64_t now, const SendConfig& send) {
+    if (Done()) return;
+    for (size_t i = 0; i < requests_.size(); ++i) {
+        if (wait_.Waiting(static_cast<uint32_t>(i)) && Answered(i)) {
+            wait_.Answered(static_cast<uint32_t>(i));
+        }
+    }
+    wait_.Poll(now, [&](uint32_t i) { send(requests_[i]); });
+    if (!wait_.idle() || Complete()) return;
+    if (!rounds_.Another(Missing().size())) {
+        failed_ = true;
+        return;
+    }
+    wait_.Clear();
+    for (size_t i = 0; i < requests_.size(); ++i) {
+        if (!Answered(i)) Ask(i, now, send);
+    }
 }
 
 std::vector<BlockKey> TBlockCollector::Missing() const {
@@ -54,6 +94,36 @@ std::vector<BlockKey> TBlockCollector::Missing() const {
         if (memory_.Reports(keys_[i]) == reports_at_start_[i]) missing.push_back(keys_[i]);
     }
     return missing;
+}
+
+void TConfigWrite::Start(uint64_t now, const SendConfig& send) {
+    tries_ = 0;
+    Round(board_, now, send);
+}
+
+void TConfigWrite::Round(const TConfigSnapshot& board, uint64_t now, const SendConfig& send) {
+    ++tries_;
+    for (const ConfigPacket& packet : RestorePackets(board, target_)) send(packet);
+    read_back_.emplace(memory_, BlockKeysOf(target_));
+    read_back_->Start(now, send);
+}
+
+void TConfigWrite::Step(uint64_t now, const SendConfig& send) {
+    if (Done()) return;
+    read_back_->Step(now, send);
+    if (!read_back_->Done()) return;
+    if (read_back_->Failed()) {
+        state_ = State::kNotRead;
+        return;
+    }
+    const TConfigSnapshot board = read_back_->Snapshot();
+    if (RestorePackets(board, target_).empty()) {
+        state_ = State::kWritten;
+    } else if (tries_ < RetryRules{}.tries) {
+        Round(board, now, send);
+    } else {
+        state_ = State::kDiffers;
+    }
 }
 
 std::vector<FieldDifference> CompareConfigs(const TConfigSnapshot& board,
@@ -105,6 +175,11 @@ std::string BlockListText(const std::vector<BlockKey>& keys) {
     std::string text;
     for (BlockKey key : keys) text += (text.empty() ? "" : ", ") + BlockTitle(key);
     return text;
+}
+
+std::string NotReportedText(const std::vector<BlockKey>& missing) {
+    return "The board did not report " + BlockListText(missing) + " (asked " +
+           std::to_string(RetryRules{}.tries) + " times).";
 }
 
 }  // namespace sky::console

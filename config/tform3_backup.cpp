@@ -24,12 +24,6 @@ QString DifferenceList(const std::vector<FieldDifference>& differences, const ch
     return lines.join('\n');
 }
 
-std::vector<BlockKey> KeysOf(const TConfigSnapshot& config) {
-    std::vector<BlockKey> keys;
-    for (const TSavedBlock& block : config.blocks) keys.push_back(block.key);
-    return keys;
-}
-
 // Marks the backup as running while it lives, so a click during a wait does
 // not start a second one.
 class BusyScope {
@@ -52,33 +46,39 @@ bool ConfigBackup::Connected(const QString& outcome) {
     return false;
 }
 
-void ConfigBackup::WaitForReports(const TBlockCollector& collector) {
-    if (link_.Feeding()) return;  // never a nested event loop inside the receive path
-    QEventLoop loop;
+template <typename Transfer>
+void ConfigBackup::Drive(Transfer& transfer) {
     QElapsedTimer clock;
     clock.start();
+    const auto now = [&clock] { return static_cast<uint64_t>(clock.elapsed()); };
+    // The first requests let pending events in after each, as the window's
+    // other requests do; requests asked again go out from the poll below.
+    transfer.Start(now(), [this](const ConfigPacket& packet) {
+        SendConfigPacket(link_.builder, packet);
+        drain_();
+    });
+    if (link_.Feeding()) return;  // never a nested event loop inside the receive path
+    const SendConfig send = [this](const ConfigPacket& packet) {
+        SendConfigPacket(link_.builder, packet);
+    };
+    QEventLoop loop;
     QTimer poll;
     poll.setInterval(kPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (collector.Complete() || clock.hasExpired(kAnswerMs) || !link_.flags.connected) {
-            loop.quit();
-        }
+        transfer.Step(now(), send);
+        if (transfer.Done() || !link_.flags.connected) loop.quit();
     });
     poll.start();
-    if (!collector.Complete()) loop.exec();
+    transfer.Step(now(), send);
+    if (!transfer.Done()) loop.exec();
 }
 
 std::optional<TConfigSnapshot> ConfigBackup::ReadBoard(const std::vector<BlockKey>& keys,
                                                        const QString& outcome) {
-    const TBlockCollector collector(link_.config, keys);
-    for (const ConfigPacket& request : collector.Requests()) {
-        SendConfigPacket(link_.builder, request);
-        drain_();
-    }
-    WaitForReports(collector);
+    TBlockCollector collector(link_.config, keys);
+    Drive(collector);
     if (!collector.Complete()) {
-        dialogs_.show_message("The board did not report " +
-                              Text(BlockListText(collector.Missing())) + ". " + outcome);
+        dialogs_.show_message(Text(NotReportedText(collector.Missing())) + " " + outcome);
         return std::nullopt;
     }
     return collector.Snapshot();
@@ -154,7 +154,7 @@ void ConfigBackup::RestoreFrom(const TConfigSnapshot& source, const std::vector<
     for (const FieldRef& f : only) {
         if (std::find(keys.begin(), keys.end(), f.key) == keys.end()) keys.push_back(f.key);
     }
-    const auto board = ReadBoard(only.empty() ? KeysOf(source) : keys, nothing);
+    const auto board = ReadBoard(only.empty() ? BlockKeysOf(source) : keys, nothing);
     if (!board) return;
     TConfigSnapshot target = source;
     if (!only.empty()) {
@@ -186,15 +186,15 @@ void ConfigBackup::RestoreFrom(const TConfigSnapshot& source, const std::vector<
 void ConfigBackup::Restore(const TConfigSnapshot& board, const TConfigSnapshot& target,
                            const char* source_word, bool fields_only) {
     const auto written = CompareConfigs(board, target);
-    for (const ConfigPacket& packet : RestorePackets(board, target)) {
-        SendConfigPacket(link_.builder, packet);
-        drain_();
+    TConfigWrite write(link_.config, board, target);
+    Drive(write);
+    if (!write.Done() || write.state() == TConfigWrite::State::kNotRead) {
+        dialogs_.show_message(
+            Text(NotReportedText(write.Missing())) +
+            " The configuration was written, but whether every field took is not known.");
+        return;
     }
-    const auto read_back =
-        ReadBoard(KeysOf(target),
-                  "The configuration was written, but whether every field took is not known.");
-    if (!read_back) return;
-    const auto left = CompareConfigs(*read_back, target);
+    const auto left = CompareConfigs(write.ReadBack(), target);
     if (left.empty() && !fields_only) {
         dialogs_.show_message("The configuration was restored: every block reads back as saved.");
         return;

@@ -19,9 +19,6 @@ namespace sky::console {
 
 class ConfigBackup {
 public:
-    // How long the board has to report the blocks of one read.
-    static constexpr int kAnswerMs = 3000;
-
     // drain lets pending events in once (the window's own drain).
     ConfigBackup(TLink& link, const TConfigDialogs& dialogs, std::function<void()> drain);
 
@@ -44,12 +41,14 @@ public:
 
 private:
     // Requests the blocks and waits, letting events in, until all are
-    // reported again or the time is up; nullopt after telling the user
-    // which blocks did not come (`outcome` says what that means).
+    // reported again or the board stopped answering; nullopt after telling
+    // the user which blocks did not come (`outcome` says what that means).
     std::optional<TConfigSnapshot> ReadBoard(const std::vector<BlockKey>& keys,
                                              const QString& outcome);
-    // Waits until every block was reported again or the time is up.
-    void WaitForReports(const TBlockCollector& collector);
+    // Starts a read or a write and steps it, letting events in, until it is
+    // done or the link is gone (a TBlockCollector or a TConfigWrite).
+    template <typename Transfer>
+    void Drive(Transfer& transfer);
     bool Connected(const QString& outcome);
     // ReadWholeBoard for a step that is already busy.
     std::optional<TConfigSnapshot> ReadAndRecord(const QString& outcome);

@@ -22,8 +22,15 @@ std::string TransferOutcomeText(const TTransferOutcome& outcome) {
         case TTransferOutcome::Kind::written:
             return "Mission written and verified: " + std::to_string(outcome.lines) + " lines";
         case TTransferOutcome::Kind::write_failed:
+            if (outcome.no_answer) {
+                const size_t others = outcome.unconfirmed > 0 ? outcome.unconfirmed - 1 : 0;
+                return "The board stopped answering: line " + line +
+                       (others > 0 ? " and " + std::to_string(others) + " more lines were"
+                                   : " was") +
+                       " not read back; the board's mission may differ from yours";
+            }
             return "Line " + line + " did not reach the board (after " +
-                   std::to_string(TMissionTransfer::kRounds) +
+                   std::to_string(outcome.tries) +
                    " tries): the board's mission differs from yours";
         case TTransferOutcome::Kind::read_failed:
             return "The board did not answer for line " + line;
@@ -36,12 +43,10 @@ std::string TransferOutcomeText(const TTransferOutcome& outcome) {
 std::string TMissionTransfer::WriteCaption() const {
     switch (phase_) {
         case Phase::writing:
-            if (at_ > 0) return std::to_string(to_send_[at_ - 1]) + "...";
-            return round_ > 1 ? "Check..." : "Write";
+            return sent_ > 0 ? std::to_string(sent_ - 1) + "..." : "Write";
         case Phase::checking:
-            if (!check_started_)
-                return std::to_string(to_send_.empty() ? 0 : to_send_.back()) + "...";
-            return "Check " + std::to_string(awaited_) + "...";
+            if (check_started_) return "Check " + std::to_string(checks_[at_].line) + "...";
+            return rounds_.round() == 1 ? std::to_string(sent_ - 1) + "..." : "Check...";
         case Phase::idle:
         case Phase::reading:
             break;
@@ -56,14 +61,12 @@ void TMissionTransfer::StartWrite(std::span<const TMissionItem> lines) {
         lines_.push_back(item);
         if (IsEndMarker(item.command)) break;
     }
-    to_send_.clear();
-    for (size_t i = 0; i < lines_.size(); ++i) to_send_.push_back(static_cast<uint8_t>(i));
-    to_check_ = to_send_;
-    failed_.clear();
-    unchecked_.clear();
-    at_ = 0;
-    round_ = 1;
-    unanswered_ = false;
+    writes_.assign(lines_.size(), 0);
+    checks_.clear();
+    for (size_t i = 0; i < lines_.size(); ++i) checks_.push_back({static_cast<uint8_t>(i), false});
+    sent_ = 0;
+    rounds_.Start(lines_.size());
+    wait_.Clear();
     outcome_.reset();
     phase_ = Phase::writing;
     if (lines_.empty()) Finish({TTransferOutcome::Kind::written, 0, 0});
@@ -73,8 +76,9 @@ void TMissionTransfer::StartRead(TMissionList& list) {
     list.selected = 0;
     outcome_.reset();
     phase_ = Phase::reading;
-    re_asks_ = 0;
-    Ask(0);
+    rounds_.Start(kMaxLines);
+    wait_.Clear();
+    AskLine(0);
 }
 
 void TMissionTransfer::SendLine(uint8_t line) {
@@ -82,11 +86,19 @@ void TMissionTransfer::SendLine(uint8_t line) {
     builder_.PutByte(msg::kMissionItemWrite);
     PutMissionItem(builder_, line, lines_[line]);
     builder_.SendPacket();
+    ++writes_[line];
 }
 
-void TMissionTransfer::Ask(uint8_t line) {
+// The request follows on the next tick, when the board has had the time of
+// a tick to store the line.
+void TMissionTransfer::Rewrite(uint8_t line) {
+    SendLine(line);
+    request_due_ = line;
+}
+
+void TMissionTransfer::AskLine(uint8_t line) {
     awaited_ = line;
-    asked_at_ = clock_();
+    wait_.Asked(line, clock_());
     RequestMissionLine(builder_, line);
 }
 
@@ -95,8 +107,8 @@ void TMissionTransfer::Tick() {
         case Phase::idle:
             return;
         case Phase::writing:
-            SendLine(to_send_[at_++]);
-            if (at_ == to_send_.size()) {
+            SendLine(checks_[sent_++].line);
+            if (sent_ == checks_.size()) {
                 // The check starts on the next tick, when the board has had
                 // the time of a tick to store the last line.
                 phase_ = Phase::checking;
@@ -107,65 +119,104 @@ void TMissionTransfer::Tick() {
             if (!check_started_) {
                 check_started_ = true;
                 at_ = 0;
-                AskNextCheck();
+                AskCheck();
                 return;
             }
-            break;
+            if (request_due_) {
+                RequestMissionLine(builder_, *request_due_);
+                request_due_.reset();
+            }
+            if (wait_.Poll(clock_(),
+                           [this](uint32_t line) { Rewrite(static_cast<uint8_t>(line)); })) {
+                CheckLost();
+            }
+            return;
         case Phase::reading:
-            break;
+            if (!wait_.Poll(clock_(), [this](uint32_t line) {
+                    RequestMissionLine(builder_, static_cast<uint8_t>(line));
+                })) {
+                return;
+            }
+            // Lines came since the last loss: the read goes on from the line lost.
+            if (rounds_.Another(kMaxLines - awaited_)) {
+                wait_.Clear();
+                AskLine(awaited_);
+                return;
+            }
+            Finish({TTransferOutcome::Kind::read_failed, awaited_, 0});
+            return;
     }
-    if (clock_() - asked_at_ < kAnswerWaitMs) return;
-    if (re_asks_ < kReAsks) {
-        ++re_asks_;
-        Ask(awaited_);
+}
+
+void TMissionTransfer::AskCheck() {
+    const Check& check = checks_[at_];
+    answered_ = false;
+    request_due_.reset();
+    wait_.Asked(check.line, clock_());
+    if (check.rewrite) {
+        Rewrite(check.line);
+    } else {
+        RequestMissionLine(builder_, check.line);
+    }
+}
+
+void TMissionTransfer::NextCheck() {
+    if (++at_ < checks_.size()) {
+        AskCheck();
+    } else {
+        EndRound();
+    }
+}
+
+void TMissionTransfer::CheckLost() {
+    const uint8_t line = checks_[at_].line;
+    (answered_ ? differing_ : unanswered_).push_back(line);
+    silent_lines_ = answered_ ? 0 : silent_lines_ + 1;
+    if (silent_lines_ < kSilentLines) {
+        NextCheck();
         return;
     }
-    if (phase_ == Phase::reading) {
-        Finish({TTransferOutcome::Kind::read_failed, awaited_, 0});
-        return;
-    }
-    // The board is not answering: this line is written again, and the lines
-    // not yet checked are checked in the next round.
-    unanswered_ = true;
-    failed_.push_back(awaited_);
-    unchecked_.assign(to_check_.begin() + static_cast<std::ptrdiff_t>(at_ + 1), to_check_.end());
+    for (size_t i = at_ + 1; i < checks_.size(); ++i) unchecked_.push_back(checks_[i].line);
     EndRound();
 }
 
-void TMissionTransfer::AskNextCheck() {
-    if (at_ >= to_check_.size()) {
-        EndRound();
-        return;
-    }
-    re_asks_ = 0;
-    Ask(to_check_[at_]);
-}
-
 void TMissionTransfer::EndRound() {
-    if (failed_.empty()) {
+    std::vector<Check> left;
+    for (uint8_t line : differing_) left.push_back({line, true});
+    for (uint8_t line : unanswered_) left.push_back({line, true});
+    for (uint8_t line : unchecked_) left.push_back({line, false});
+    std::sort(left.begin(), left.end(),
+              [](const Check& a, const Check& b) { return a.line < b.line; });
+    const bool silent = silent_lines_ >= kSilentLines;
+    const bool differs = !differing_.empty();
+    const uint8_t first_differing = differs ? differing_.front() : 0;
+    differing_.clear();
+    unanswered_.clear();
+    unchecked_.clear();
+    silent_lines_ = 0;
+    wait_.Clear();
+    if (left.empty()) {
         Finish({TTransferOutcome::Kind::written, 0, lines_.size()});
         return;
     }
-    std::sort(failed_.begin(), failed_.end());
-    failed_.erase(std::unique(failed_.begin(), failed_.end()), failed_.end());
-    if (round_ >= kRounds) {
-        Finish({TTransferOutcome::Kind::write_failed, failed_.front(), lines_.size(), unanswered_});
+    if (!rounds_.Another(left.size())) {
+        TTransferOutcome failed{TTransferOutcome::Kind::write_failed, left.front().line,
+                                lines_.size()};
+        failed.no_answer = silent || !differs;
+        if (!failed.no_answer) failed.line = first_differing;
+        failed.unconfirmed = left.size();
+        failed.tries = writes_[failed.line];
+        Finish(failed);
         return;
     }
-    ++round_;
-    unanswered_ = false;
-    to_send_ = failed_;
-    to_check_ = failed_;
-    to_check_.insert(to_check_.end(), unchecked_.begin(), unchecked_.end());
-    std::sort(to_check_.begin(), to_check_.end());
-    failed_.clear();
-    unchecked_.clear();
-    at_ = 0;
-    phase_ = Phase::writing;
+    checks_ = std::move(left);
+    check_started_ = false;
 }
 
 void TMissionTransfer::Finish(TTransferOutcome outcome) {
     phase_ = Phase::idle;
+    request_due_.reset();
+    wait_.Clear();
     outcome_ = outcome;
 }
 
@@ -186,17 +237,23 @@ ItemOutcome TMissionTransfer::OnMissionItem(std::span<const uint8_t> payload, TM
         case Phase::checking:
             // A late answer to an earlier request, or a line sent unasked,
             // is not the line awaited.
-            if (!check_started_ || index != awaited_) return ItemOutcome::Ignored;
-            if (item != lines_[index]) failed_.push_back(index);
-            ++at_;
-            AskNextCheck();
+            if (!check_started_ || index != checks_[at_].line || !wait_.Waiting(index)) {
+                return ItemOutcome::Ignored;
+            }
+            // A line that differs is written and asked for again when its
+            // wait runs out, as a line that never came back.
+            answered_ = true;
+            silent_lines_ = 0;
+            if (item == lines_[index]) {
+                wait_.Answered(index);
+                NextCheck();
+            }
             return ItemOutcome::Compared;
         case Phase::reading:
-            if (index != awaited_) return ItemOutcome::Ignored;
+            if (index != awaited_ || !wait_.Answered(index)) return ItemOutcome::Ignored;
             received_[index] = item;
             if (!IsEndMarker(item.command)) {
-                re_asks_ = 0;
-                Ask(static_cast<uint8_t>(index + 1));
+                AskLine(static_cast<uint8_t>(index + 1));
                 return ItemOutcome::Requested;
             }
             list.Assign(std::span<const TMissionItem>(received_.data(), index + 1u));

@@ -5,13 +5,17 @@
 // received item message. Time comes from an injected clock.
 //
 // Write: one line per tick, from line 0 up to and including the first end
-// marker (at most 200 lines). Then the lines are read back with the ordinary
-// line requests and compared with what was sent; lines that differ or whose
-// answer never came are written and read again, for at most 3 rounds.
+// marker (at most 200 lines). Then the lines are read back one by one and
+// compared with what was sent. Every request waits for its own line
+// (AnswerWait): a line that does not come back as sent within a second is
+// written again and asked for again, three tries in all. What a round leaves
+// unconfirmed is tried in another round, while each round lowers the count,
+// up to ten rounds; two lines in a row without any answer end a round early,
+// since the board has stopped answering.
 // Read: request line 0; every line that arrives is kept and the next line
-// requested, until an end marker arrives. A request unanswered for 1 s is
-// asked again, at most 3 times; then the transfer ends and says which line
-// the board did not answer. The list takes a read mission only when complete.
+// requested, until an end marker arrives. Each request is tried three times
+// a second apart; a read that got lines since its last loss goes on from the
+// line lost, again in rounds. The list takes a read mission only when complete.
 
 #include <array>
 #include <cstdint>
@@ -21,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "link/answer_wait.h"
+#include "link/transfer_rounds.h"
 #include "mission/mission_list.h"
 
 namespace sky {
@@ -40,14 +46,19 @@ enum class ItemOutcome {
 struct TTransferOutcome {
     enum class Kind {
         written,       // every line read back equal
-        write_failed,  // line `line` still differs after the last round
+        write_failed,  // line `line` was not confirmed after the last round
         read,          // the board's mission is in the list
         read_failed,   // the board did not answer for line `line`
     };
     Kind kind = Kind::written;
-    uint8_t line = 0;        // 0-based
-    size_t lines = 0;        // lines written or read
-    bool no_answer = false;  // a failed write whose last round went unanswered
+    uint8_t line = 0;  // 0-based
+    size_t lines = 0;  // lines written or read
+    // A failed write: the board stopped answering (no line of the last round
+    // read back different, or it ended on lines without any answer), how
+    // many lines are not confirmed, and how often line `line` was written.
+    bool no_answer = false;
+    size_t unconfirmed = 0;
+    int tries = 0;
     bool ok() const { return kind == Kind::written || kind == Kind::read; }
 };
 
@@ -57,10 +68,10 @@ std::string TransferOutcomeText(const TTransferOutcome& outcome);
 
 class TMissionTransfer {
 public:
-    static constexpr uint64_t kAnswerWaitMs = 1000;  // for each line request
-    static constexpr int kReAsks = 3;                // requests asked again before giving up
-    static constexpr int kRounds = 3;                // writes of a line before it counts as failed
+    static constexpr uint64_t kAnswerWaitMs = RetryRules{}.wait_ms;  // for each line request
     static constexpr uint64_t kTickMs = 300;
+    // Lines in a row given up without any answer: the board stopped answering.
+    static constexpr int kSilentLines = 2;
 
     using Clock = std::function<uint64_t()>;  // milliseconds, never going back
 
@@ -82,8 +93,9 @@ public:
     // selected := 0 and the request for line 0.
     void StartRead(TMissionList& list);
 
-    // The 300 ms tick: the next line of a write, the start of its check, or
-    // a request asked again (or given up) after its wait.
+    // The 300 ms tick: the next line of a write, the start of a round's
+    // check, the request after a line written again, or a request asked
+    // again (or given up) after its wait.
     void Tick();
 
     // Every item message. During a read or a write's check only the line
@@ -97,34 +109,45 @@ public:
 private:
     enum class Phase { idle, writing, checking, reading };
 
-    void Ask(uint8_t line);
-    void AskNextCheck();
+    // A line of a round's check; `rewrite`: written again before it is asked for.
+    struct Check {
+        uint8_t line;
+        bool rewrite;
+    };
+
+    void AskCheck();
+    void NextCheck();
+    // The line being checked was given up after its last try.
+    void CheckLost();
     void EndRound();
     void Finish(TTransferOutcome outcome);
     void SendLine(uint8_t line);
+    void Rewrite(uint8_t line);
+    void AskLine(uint8_t line);
 
     TPacketBuilder& builder_;
     Clock clock_;
     Phase phase_ = Phase::idle;
+    AnswerWait wait_;
+    TransferRounds rounds_;
 
-    // The write: the lines sent, which still wait to be sent or checked, the
-    // round, and the position in this round's lists.
+    // The write: the lines sent and how often each was written; the round's
+    // check, the position in it and what it found.
     std::vector<TMissionItem> lines_;
-    std::vector<uint8_t> to_send_;
-    std::vector<uint8_t> to_check_;
-    std::vector<uint8_t> failed_;     // lines to write and check again next round
-    std::vector<uint8_t> unchecked_;  // lines to check next round (the board went quiet)
+    std::vector<int> writes_;
+    size_t sent_ = 0;  // lines of the first round sent
+    std::vector<Check> checks_;
     size_t at_ = 0;
-    int round_ = 0;
-    bool unanswered_ = false;  // this round ended on a request the board never answered
     bool check_started_ = false;
+    std::optional<uint8_t> request_due_;  // asked for on the next tick, after its rewrite
+    bool answered_ = false;               // the line being checked came back, though different
+    int silent_lines_ = 0;
+    std::vector<uint8_t> differing_;   // came back different after every try
+    std::vector<uint8_t> unanswered_;  // never came back
+    std::vector<uint8_t> unchecked_;   // not asked for: the board had stopped answering
 
-    // The line asked for, when, and how often it was asked again.
+    // A read: the line asked for, the lines so far until the end marker arrives.
     uint8_t awaited_ = 0;
-    uint64_t asked_at_ = 0;
-    int re_asks_ = 0;
-
-    // A read: the board's lines until the end marker arrives.
     std::array<TMissionItem, mission::kMaxLines> received_{};
 
     std::optional<TTransferOutcome> outcome_;

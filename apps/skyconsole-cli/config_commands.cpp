@@ -9,36 +9,36 @@ namespace {
 using console::TConfigSnapshot;
 using ::sky::BlockKey;
 
-// How long the board has to report the blocks of one read (as the window).
-constexpr int kAnswerMs = 3000;
-
-std::vector<BlockKey> KeysOf(const TConfigSnapshot& config) {
-    std::vector<BlockKey> keys;
-    for (const console::TSavedBlock& block : config.blocks) keys.push_back(block.key);
-    return keys;
-}
-
-// Asks for the blocks and waits until each was reported again; nullopt after
-// saying which did not come.
-std::optional<TConfigSnapshot> ReadBoard(BoardSession& session, const std::vector<BlockKey>& keys,
-                                         const std::string& outcome) {
-    const console::TBlockCollector collector(session.link().config, keys);
-    for (const console::ConfigPacket& request : collector.Requests()) {
-        console::SendConfigPacket(session.link().builder, request);
-    }
-    const uint64_t start = session.Now();
-    while (!collector.Complete() && session.Now() - start < kAnswerMs && !session.failure()) {
-        session.Progress("config: reading the board's blocks");
+// Steps a read or a write until it is done, letting the board's answers in;
+// false after saying why when the port failed.
+template <typename Transfer>
+bool Drive(BoardSession& session, Transfer& transfer, const std::string& progress) {
+    const console::SendConfig send = [&session](const console::ConfigPacket& packet) {
+        console::SendConfigPacket(session.link().builder, packet);
+    };
+    transfer.Start(session.Now(), send);
+    while (!transfer.Done() && !session.failure()) {
+        session.Progress(progress);
         session.Wait(20);
+        transfer.Step(session.Now(), send);
     }
     session.EndProgress();
-    if (session.failure()) {
-        Complain(*session.failure());
-        return std::nullopt;
-    }
+    if (session.failure()) Complain(*session.failure());
+    return !session.failure();
+}
+
+std::string NotReported(const std::vector<BlockKey>& missing, const std::string& outcome) {
+    return console::NotReportedText(missing) + " " + outcome;
+}
+
+// Asks for the blocks until each was reported again; nullopt after saying
+// which did not come.
+std::optional<TConfigSnapshot> ReadBoard(BoardSession& session, const std::vector<BlockKey>& keys,
+                                         const std::string& outcome) {
+    console::TBlockCollector collector(session.link().config, keys);
+    if (!Drive(session, collector, "config: reading the board's blocks")) return std::nullopt;
     if (!collector.Complete()) {
-        Complain("The board did not report " + console::BlockListText(collector.Missing()) + ". " +
-                 outcome);
+        Complain(NotReported(collector.Missing(), outcome));
         return std::nullopt;
     }
     return collector.Snapshot();
@@ -72,8 +72,7 @@ int ConfigLoad(BoardSession& session, const std::string& file, bool yes) {
         return kBadCommand;
     }
     if (const int status = ConnectOrComplain(session); status != kDone) return status;
-    const std::vector<BlockKey> keys = KeysOf(*loaded.config);
-    const auto board = ReadBoard(session, keys, nothing);
+    const auto board = ReadBoard(session, console::BlockKeysOf(*loaded.config), nothing);
     if (!board) return kLinkError;
     const auto differences = console::CompareConfigs(*board, *loaded.config);
     if (differences.empty()) {
@@ -86,13 +85,16 @@ int ConfigLoad(BoardSession& session, const std::string& file, bool yes) {
         Complain(nothing + " Run again with --yes to write the file's configuration.");
         return kBoardDiffers;
     }
-    for (const console::ConfigPacket& packet : console::RestorePackets(*board, *loaded.config)) {
-        console::SendConfigPacket(session.link().builder, packet);
+    console::TConfigWrite write(session.link().config, *board, *loaded.config);
+    if (!Drive(session, write, "config: writing and reading back")) return kLinkError;
+    if (write.state() == console::TConfigWrite::State::kNotRead) {
+        Complain(NotReported(
+            write.Missing(),
+            "The configuration was written, but whether every field took is not known."));
+        return kLinkError;
     }
-    const auto read_back = ReadBoard(
-        session, keys, "The configuration was written, but whether every field took is not known.");
-    if (!read_back) return kLinkError;
-    const auto left = console::CompareConfigs(*read_back, *loaded.config);
+    const auto read_back = write.ReadBack();
+    const auto left = console::CompareConfigs(read_back, *loaded.config);
     if (left.empty()) {
         Say("The configuration was restored: every block reads back as saved.");
         return kDone;

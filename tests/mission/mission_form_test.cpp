@@ -82,14 +82,15 @@ protected:
             [] {
                 return QStringList{"/dev/ttyUSB0", "SIM"};
             },
-            dialogs, [] { return TUtcTime{2012, 3, 5, 12, 3, 4}; });
-        form->timer().stop();  // ticks are driven by hand
+            dialogs, [] { return TUtcTime{2012, 3, 5, 12, 3, 4}; }, [this] { return now; });
+        form->timer().stop();  // ticks are driven by hand, and the transfer's clock with them
     }
 
     TForm2& Form() override { return *form; }
 
     TLink link;
     test::ScriptedBoard board;
+    uint64_t now = 0;
     MemorySettings settings;
     test::MapTilesFixture map_tiles;  // its store stays closed: no tile is cached
     std::unique_ptr<TForm2> form;
@@ -398,8 +399,8 @@ TEST_F(MissionFormTest, WriteFromTheWindowReadsBackIdentically) {
         written);
 }
 
-// A line the board never stores: the last round's check answer names it,
-// and the box waits until the receive path is done with its bytes.
+// A line the board never stores: its last try runs out on a tick, outside
+// the receive path, and the write names it in the status and in one box.
 TEST_F(MissionFormTest, FailedWriteIsReportedOutsideTheReceivePath) {
     struct LosingLineOne : PortWriter {
         test::ScriptedBoard* board;
@@ -424,13 +425,14 @@ TEST_F(MissionFormTest, FailedWriteIsReportedOutsideTheReceivePath) {
     form->Button4Click();
     form->Button8Click();
     for (int i = 0; i < 100 && !Find<QPushButton>("Button8")->isEnabled(); ++i) {
+        now += 300;
         form->Timer1Timer();
         for (auto out = board.TakeOutput(); !out.empty(); out = board.TakeOutput()) link.Feed(out);
     }
     const QString failed =
-        "Line 2 did not reach the board (after 3 tries): the board's mission differs from yours";
+        "Line 2 did not reach the board (after 6 tries): the board's mission differs from yours";
     EXPECT_EQ(Find<QLabel>("TransferStatus")->text(), failed);
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(errors, QStringList{failed});
     QCoreApplication::processEvents();
     EXPECT_EQ(errors, QStringList{failed});
 }
@@ -523,13 +525,15 @@ TEST_F(MissionFormSimTest, WriteOverALossyLinkEndsVerified) {
 }
 
 TEST_F(MissionFormSimTest, SilentBoardNamesTheLineAndFreesTheButtons) {
-    // The five lines are stored and the first two checked; then silence.
+    // The five lines are stored and the first two checked; then silence:
+    // the board had the lines, it stopped answering.
     Open("--silent-after 7");
     EnterSampleMission();
     form->Button8Click();
     TickUntilIdle();
     const QString failed =
-        "Line 3 did not reach the board (after 3 tries): the board's mission differs from yours";
+        "The board stopped answering: line 3 and 2 more lines were not read back; the board's "
+        "mission may differ from yours";
     EXPECT_EQ(errors, QStringList{failed});
     EXPECT_EQ(Find<QLabel>("TransferStatus")->text(), failed);
     // Too long for the window: shown cut short with "…", never silently clipped.

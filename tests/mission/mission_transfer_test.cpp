@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "boardsim/simulated_board.h"
 #include "link/link.h"
 #include "scripted_board.h"
@@ -116,18 +119,38 @@ TEST(MissionWithBoard, WriteEndsVerifiedOnlyWhenTheBoardHoldsTheMission) {
         sim::FaultOptions faults;
         Kind kind;
         uint8_t line;
+        std::string text;
     } cases[] = {
-        {"clean", {}, Kind::written, 0},
-        {"board ignores every 7th frame", {.drop_received_every = 7}, Kind::written, 0},
+        {"clean", {}, Kind::written, 0, ""},
+        {"board ignores every 7th frame", {.drop_received_every = 7}, Kind::written, 0, ""},
         // Line 1 goes out on an even frame in every round.
-        {"board ignores every 2nd frame", {.drop_received_every = 2}, Kind::write_failed, 1},
-        {"board stores every 3rd frame changed", {.corrupt_received_every = 3}, Kind::written, 0},
-        {"answers lost", {.drop_every = 3}, Kind::written, 0},
-        {"answers with broken checks", {.corrupt_every = 2}, Kind::written, 0},
+        {"board ignores every 2nd frame",
+         {.drop_received_every = 2},
+         Kind::write_failed,
+         1,
+         "Line 2 did not reach the board (after 3 tries): the board's mission differs from "
+         "yours"},
+        {"board stores every 3rd frame changed",
+         {.corrupt_received_every = 3},
+         Kind::written,
+         0,
+         ""},
+        {"answers lost", {.drop_every = 3}, Kind::written, 0, ""},
+        {"answers with broken checks", {.corrupt_every = 2}, Kind::written, 0, ""},
         // 7 lines, then the requests for lines 0 and 1 are answered and the
-        // one for line 2 is the board's last.
-        {"board falls silent", {.silent_after = 10}, Kind::write_failed, 3},
-        {"board silent from the start", {.silent_after = 1}, Kind::write_failed, 0},
+        // one for line 2 is the board's last: it had every line.
+        {"board falls silent",
+         {.silent_after = 10},
+         Kind::write_failed,
+         3,
+         "The board stopped answering: line 4 and 3 more lines were not read back; the "
+         "board's mission may differ from yours"},
+        {"board silent from the start",
+         {.silent_after = 1},
+         Kind::write_failed,
+         0,
+         "The board stopped answering: line 1 and 6 more lines were not read back; the "
+         "board's mission may differ from yours"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,14 +172,47 @@ TEST(MissionWithBoard, WriteEndsVerifiedOnlyWhenTheBoardHoldsTheMission) {
             EXPECT_EQ(outcome->line, c.line);
             // A silent board is told from one that holds other lines.
             EXPECT_EQ(outcome->no_answer, c.faults.silent_after != 0);
-            EXPECT_EQ(TransferOutcomeText(*outcome),
-                      "Line " + std::to_string(c.line + 1) +
-                          " did not reach the board (after 3 tries): the board's mission "
-                          "differs from yours");
+            EXPECT_EQ(TransferOutcomeText(*outcome), c.text);
         }
         // The user's list is never changed by a write.
         EXPECT_EQ(w.Lines(), kSampleMission);
     }
+}
+
+// 200 lines over a link that loses one frame in 7 each way by chance, ten
+// runs of different draws: at least 9 end verified, and the board holds each
+// mission reported verified. Prints the counts and the simulated time.
+TEST(MissionWithBoard, TwoHundredLinesOverARandomlyLossyLinkAreVerified) {
+    std::vector<TMissionItem> lines;
+    for (int i = 0; i < 199; ++i) {
+        lines.push_back({.command = kGotoNavpoint,
+                         .p1 = 550000000 + i,
+                         .p2 = -i,
+                         .p3 = static_cast<int16_t>(50 + i)});
+    }
+    lines.push_back(EndMarker());
+    int written = 0;
+    uint64_t longest_ms = 0;
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        BoardConversation w(Faults({.lose_one_in = 7, .seed = seed}));
+        const auto outcome = w.Write(lines);
+        ASSERT_TRUE(outcome.has_value());
+        longest_ms = std::max(longest_ms, w.station.now);
+        std::printf("seed %u: %s (%.0f s simulated)\n", seed, TransferOutcomeText(*outcome).c_str(),
+                    static_cast<double>(w.station.now) / 1000);
+        if (!outcome->ok()) continue;
+        ++written;
+        // What the board holds, read over the same lossy link (a read that
+        // gives up is tried again: only a complete read shows the board).
+        std::optional<TTransferOutcome> read;
+        for (int i = 0; i < 5 && !(read && read->ok()); ++i) read = w.Read();
+        ASSERT_TRUE(read && read->ok());
+        EXPECT_EQ(w.Lines(), lines);
+    }
+    std::printf("200 lines at 1 in 7 lost each way: %d of 10 verified, longest %.0f s\n", written,
+                static_cast<double>(longest_ms) / 1000);
+    EXPECT_GE(written, 9);
 }
 
 // A link that loses every write of one line, in front of a scripted board.
@@ -178,7 +234,9 @@ private:
     uint8_t line_;
 };
 
-TEST(MissionWrite, LineTheBoardNeverGetsIsWrittenThreeTimesThenNamed) {
+// The line is written again with each of its tries: three in the first
+// round, three in the second, which ends the write since it lowered nothing.
+TEST(MissionWrite, LineTheBoardNeverGetsIsTriedInRoundsThenNamed) {
     ScriptedBoard board;
     board.stored[2] = {.command = kLand};  // what the board held before
     LosingLine link(board, 2);
@@ -189,15 +247,15 @@ TEST(MissionWrite, LineTheBoardNeverGetsIsWrittenThreeTimesThenNamed) {
         station.Tick();
         station.Pump(board);
     }
-    EXPECT_EQ(link.lost, 3);
-    // Every other line went out once; each round checks only the lines it wrote.
+    EXPECT_EQ(link.lost, 6);
+    // Every other line went out once; the second round checks only line 3.
     EXPECT_EQ(board.written_lines, (std::vector<uint8_t>{0, 1, 3, 4, 5, 6}));
-    EXPECT_EQ(board.requests, (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 2, 2}));
+    EXPECT_EQ(board.requests, (std::vector<uint8_t>{0, 1, 2, 2, 2, 3, 4, 5, 6, 2, 2, 2}));
     const auto outcome = station.transfer.TakeOutcome();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->kind, Kind::write_failed);
     EXPECT_EQ(TransferOutcomeText(*outcome),
-              "Line 3 did not reach the board (after 3 tries): the board's mission differs from "
+              "Line 3 did not reach the board (after 6 tries): the board's mission differs from "
               "yours");
     EXPECT_TRUE(station.ButtonsEnabled());
 }
@@ -231,8 +289,10 @@ TEST(MissionWithBoard, ReadOfASilentBoardEndsNamingTheLineAndKeepsTheList) {
     EXPECT_EQ(c.Lines(), (std::vector<TMissionItem>{{.command = kLand}, EndMarker()}));
 }
 
-// Each request waits 1 s for its line and is asked again 3 times.
-TEST(MissionRead, UnansweredRequestIsAskedThreeTimesMoreThenGivenUp) {
+// Each request waits 1 s for its line and is tried three times. A round
+// that brought lines (line 0) is followed by another from the line lost; the
+// round that brought none ends the read.
+TEST(MissionRead, UnansweredRequestIsTriedThreeTimesARoundThenGivenUp) {
     ScriptedBoard board;
     Station station(board);
     board.stored[0] = {.command = kTakeoff};
@@ -240,14 +300,14 @@ TEST(MissionRead, UnansweredRequestIsAskedThreeTimesMoreThenGivenUp) {
     station.link.Feed(board.TakeOutput());  // line 0 arrives; line 1 is asked for
     ASSERT_EQ(board.requests, (std::vector<uint8_t>{0, 1}));
     board.TakeOutput();  // ... and its answer is lost, again and again
-    for (int tick = 0; tick < 20 && station.transfer.busy(); ++tick) {
+    for (int tick = 0; tick < 40 && station.transfer.busy(); ++tick) {
         station.Tick();
         board.TakeOutput();
         if (station.now < TMissionTransfer::kAnswerWaitMs) {
             EXPECT_EQ(board.requests.size(), 2u) << "asked again before its second";
         }
     }
-    EXPECT_EQ(board.requests, (std::vector<uint8_t>{0, 1, 1, 1, 1}));
+    EXPECT_EQ(board.requests, (std::vector<uint8_t>{0, 1, 1, 1, 1, 1, 1}));
     EXPECT_FALSE(station.transfer.busy());
     const auto outcome = station.transfer.TakeOutcome();
     ASSERT_TRUE(outcome.has_value());

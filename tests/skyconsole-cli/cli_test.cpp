@@ -123,8 +123,8 @@ TEST(SkyconsoleCli, SilentBoardIsALinkErrorNamingTheLine) {
     const Result write = RunCli({"mission", "write", file, "--port", port});
     EXPECT_EQ(write.status, kLinkError);
     EXPECT_EQ(write.err,
-              "skyconsole-cli: Line 1 did not reach the board (after 3 tries): the board's "
-              "mission differs from yours\n");
+              "skyconsole-cli: The board stopped answering: line 1 and 5 more lines were not "
+              "read back; the board's mission may differ from yours\n");
 
     const Result read = RunCli({"mission", "read", dir.File("out.mission"), "--port", port});
     EXPECT_EQ(read.status, kLinkError);
@@ -159,6 +159,39 @@ TEST(SkyconsoleCli, ConfigLoadListsWritesAndChecks) {
     const Result again = RunCli({"config", "load", saved, "--port", port});
     EXPECT_EQ(again.status, kDone) << again.err;
     EXPECT_EQ(again.out, "The board already holds this configuration.\n");
+}
+
+// Over a link that loses one frame in 7 each way by chance, every transfer
+// asks again for what was lost and ends done.
+TEST(SkyconsoleCli, TransfersOverARandomlyLossyLinkEndDone) {
+    test::TempFolder dir;
+    const std::string saved = dir.File("board.qcfg");
+    {
+        BoardOnTerminal first;
+        ASSERT_EQ(RunCli({"config", "save", saved, "--port", first.Serve(), "--data", dir.path()})
+                      .status,
+                  kDone);
+    }
+    // A board whose safe altitude is 120 m instead of 100 m.
+    BoardOnTerminal board(Faults({.lose_one_in = 7, .seed = 5}));
+    board.Give(EncodeFrame(msg::kConfigWrite, {2, 54, 150, 0,  0,  0x81, 1,    0,  0,  0, 0, 120,
+                                               1, 0,  90,  30, 90, 0x08, 0x98, 45, 30, 30}));
+    const std::string port = board.Serve();
+    const Result load = RunCli({"config", "load", saved, "--port", port, "--yes"});
+    EXPECT_EQ(load.status, kDone) << load.err;
+    EXPECT_NE(load.out.find("safe_altitude_m: board 120, file 100"), std::string::npos) << load.out;
+    EXPECT_NE(load.out.find("every block reads back as saved"), std::string::npos) << load.out;
+
+    const Result save =
+        RunCli({"config", "save", dir.File("again.qcfg"), "--port", port, "--data", dir.path()});
+    EXPECT_EQ(save.status, kDone) << save.err;
+    EXPECT_EQ(FileBytes(dir.File("again.qcfg")), FileBytes(saved));
+
+    const std::string file = dir.File("route.mission");
+    ASSERT_FALSE(console::SaveMissionFile(file, kMission).has_value());
+    const Result write = RunCli({"mission", "write", file, "--port", port});
+    EXPECT_EQ(write.status, kDone) << write.err;
+    EXPECT_EQ(write.out, "Mission written and verified: 6 lines\n");
 }
 
 // Every config save leaves a snapshot in the settings database; the history
