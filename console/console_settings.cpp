@@ -55,9 +55,7 @@ void TForm1::LoadSettings(SettingsAccess& s) {
     LoadPosition(s, "Yaw trim", joystick->jyawtrim);
     flightgear->LoadPath(s);
     logfile_num = s.LoadInt("Logfile_num", 1);
-    const TLatLon home = LoadMapHome(s);
-    link_.telemetry.home_lat = home.lat;
-    link_.telemetry.home_lon = home.lon;
+    UseMapHome(link_.telemetry, LoadMapHome(s));
     if (hooks_.map_home_loaded) hooks_.map_home_loaded();
     QWidget* codepad = windows_->Get(StationWindow::Codepad);
     const int32_t width = s.LoadInt("Editor width", kEditorWidth);

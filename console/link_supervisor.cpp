@@ -7,7 +7,10 @@ namespace sky::console {
 LinkSupervisor::LinkSupervisor(TLink& link)
     : link_(link), rates_([] { return TelemetryRateItems{}; }) {}
 
-void LinkSupervisor::Connected() { silent_seconds_ = 0; }
+void LinkSupervisor::Connected() {
+    silent_seconds_ = 0;
+    home_.Connected();
+}
 
 LinkSecondTexts LinkSupervisor::SecondTick() {
     TLinkStats& stats = link_.stats;
@@ -32,22 +35,29 @@ LinkSecondTexts LinkSupervisor::SecondTick() {
 void LinkSupervisor::HandshakePoll() {
     const TLinkFlags& flags = link_.flags;
     if (!flags.connected || flags.version_ok || flags.fw_busy) return;
-    SendRequest(msg::kRequestCurrentModel);
-    SendRequest(msg::kRequestBoardConfig);
-    SendRequest(msg::kRequestVersion);
+    SendRequest({msg::kRequestCurrentModel});
+    SendRequest({msg::kRequestBoardConfig});
+    SendRequest({msg::kRequestVersion});
     SendTelemetryRates(link_.builder, rates_());
-    SendRequest(msg::kModelNamesRequest);
+    SendRequest({msg::kModelNamesRequest});
 }
 
 void LinkSupervisor::TenthTick() {
     link_.flags.TickFlag = true;
     if (link_.flags.ConfigEchoGuard > 0) --link_.flags.ConfigEchoGuard;
     link_.flags.ConfigTickFlag = true;
+    if (home_.TenthTick(link_.flags, link_.telemetry)) SendHomeRequest();
 }
 
-void LinkSupervisor::SendRequest(uint8_t type) {
+void LinkSupervisor::AskHome() {
+    if (home_.Ask(link_.flags)) SendHomeRequest();
+}
+
+void LinkSupervisor::SendHomeRequest() { SendRequest({msg::kRequestConfigBlock, block::kHome}); }
+
+void LinkSupervisor::SendRequest(std::initializer_list<uint8_t> packet) {
     link_.builder.BeginPacket();
-    link_.builder.PutByte(type);
+    for (uint8_t byte : packet) link_.builder.PutByte(byte);
     link_.builder.SendPacket();
 }
 

@@ -56,6 +56,7 @@ void RouteConfigBlock(TLinkState& link, LinkEvents& events, std::span<const uint
             break;
         case block::kHome:
             DecodeBlockPosition(q, t.home_lat, t.home_lon);
+            t.home_from_board = true;
             break;
         case block::kRawSensors: {
             ByteReader r(q);

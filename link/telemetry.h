@@ -50,6 +50,8 @@ struct TTelemetry {
     int16_t mag_x = 0, mag_y = 0, mag_z = 0;
     double home_lat = 0;
     double home_lon = 0;
+    // home_lat/home_lon came from the board's home block, not the map's saved home.
+    bool home_from_board = false;
     double target_lat = 0;
     double target_lon = 0;
     bool operator==(const TTelemetry&) const = default;

@@ -13,4 +13,10 @@ void SaveMapHome(SettingsAccess& settings, TLatLon home) {
     settings.SaveFloat(kMapHomeLonKey, static_cast<float>(home.lon));
 }
 
+void UseMapHome(TTelemetry& telemetry, TLatLon home) {
+    telemetry.home_lat = home.lat;
+    telemetry.home_lon = home.lon;
+    telemetry.home_from_board = false;
+}
+
 }  // namespace sky::console

@@ -3,6 +3,7 @@
 // until the board reports its own. One definition of its keys and defaults
 // for everyone who loads or saves it.
 
+#include "link/telemetry.h"
 #include "mission/lat_lon.h"
 #include "store/settings_access.h"
 
@@ -19,5 +20,7 @@ inline constexpr float kDefaultMapHomeLon = 73.42785645f;
 TLatLon LoadMapHome(SettingsAccess& settings);
 // Saves both values as single precision.
 void SaveMapHome(SettingsAccess& settings, TLatLon home);
+// The link's home becomes the map's saved home, until the board reports its own.
+void UseMapHome(TTelemetry& telemetry, TLatLon home);
 
 }  // namespace sky::console

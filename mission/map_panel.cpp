@@ -245,8 +245,7 @@ bool TMapPanel::CopyingToActions() const { return CheckBox4->isChecked(); }
 void TMapPanel::Button12Click() {
     const TLatLon centre = view_.centre();
     SaveMapHome(settings_, centre);
-    link_.telemetry.home_lat = centre.lat;
-    link_.telemetry.home_lon = centre.lon;
+    UseMapHome(link_.telemetry, centre);
     emit HomeChanged();
 }
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -80,6 +81,7 @@ TForm2::TForm2(TLink& link, SettingsAccess& settings, TMapTiles tiles,
         file_row->addWidget(w);
     }
     left->addLayout(file_row);
+    left->addWidget(HomeSource);
     left->addWidget(Label8);
     left->addWidget(TransferStatus);
     left->addWidget(terrain_);
@@ -124,9 +126,10 @@ void TForm2::BuildMissionPart() {
     Button8 = NamedButton("Write", "Button8", "Upload the mission to the board");
     Button9 = NamedButton("Read", "Button9", "Read the mission data from the board");
     Label4 = Named(new QLabel("0"), "Label4");
-    Label8 = Named(new QLabel("Total points:"), "Label8");
-    // A long outcome is cut short with "…" (the tooltip has it whole) rather
+    // A long text is cut short with "…" (the tooltip has it whole) rather
     // than widening the window.
+    Label8 = Named(new ElidedLabel, "Label8");
+    HomeSource = Named(new ElidedLabel, "HomeSource");
     TransferStatus = Named(new ElidedLabel, "TransferStatus");
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
@@ -153,9 +156,11 @@ void TForm2::RebuildMissionList() {
     }
     TMissionPath path = ExpandPath(list_.Lines(), Home());
     map_->SetPath(std::move(path.points));
-    terrain_->Update(list_.Lines(), Home());
+    terrain_->Update(list_.Lines(), Home(), HomeFromBoard());
     map_->SetLowLegs(terrain_->LowLegs());
-    Label8->setText(QString::fromStdString(MissionSummaryText(path.point_count, path.distance_m)));
+    HomeSource->setText(QString::fromStdString(HomeSourceText(HomeFromBoard())));
+    Label8->setText(QString::fromStdString(
+        FromHomeText(MissionSummaryText(path.point_count, path.distance_m), HomeFromBoard())));
     if (path.TooManyPoints()) {
         dialogs_.show_message(QString::fromStdString(TooManyPointsText(path.point_count)));
     }
@@ -283,7 +288,7 @@ void TForm2::Button7Click() {
 void TForm2::Button8Click() {
     TAltitudeCheck check = CheckAltitude(list_.Lines());
     if (list_.count != 0 && check.warning && !dialogs_.confirm_low_altitude()) return;
-    if (auto question = terrain_->WriteQuestion(list_.Lines(), Home())) {
+    if (auto question = terrain_->WriteQuestion(list_.Lines(), Home(), HomeFromBoard())) {
         if (!dialogs_.confirm_terrain(*question)) return;
     }
     TransferStatus->clear();
@@ -339,6 +344,12 @@ void TForm2::OnGpsMessage() {
 }
 
 void TForm2::OnHomeChanged() { RebuildMissionList(); }
+
+void TForm2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Not when the window system restores it: only when it is opened.
+    if (!event->spontaneous()) emit Opened();
+}
 
 void TForm2::LoadTerrainSettings() {
     terrain_->LoadSettings();

@@ -70,6 +70,13 @@ public:
     void Button9Click();  // Read
     void Timer1Timer();
 
+signals:
+    // The window was opened: the board's home is to be asked for.
+    void Opened();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void BuildMissionPart();
     void RebuildMissionList();
@@ -82,6 +89,7 @@ private:
     void ShowTransferButtons();
     void TrackMission();
     TLatLon Home() const;
+    bool HomeFromBoard() const { return link_.telemetry.home_from_board; }
     EditResult PlaceSurveyLines(std::span<const TMissionItem> lines, TSurveyPlacement placement);
 
     TLink& link_;
@@ -96,6 +104,7 @@ private:
     QListWidget* ListBox1;
     QPushButton *Button2, *Button3, *Button4, *Button5, *Button6, *Button7, *Button8, *Button9;
     QLabel *Label4, *Label8;
+    QLabel* HomeSource;      // whether the home is the board's or the map's saved one
     QLabel* TransferStatus;  // how the last write or read ended, until the next one
     TMapPanel* map_;
     TSurveyTool* survey_;

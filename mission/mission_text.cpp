@@ -61,6 +61,15 @@ std::string MissionSummaryText(uint32_t points, double distance_m) {
            " Distance:" + FormatFixedSig(std::trunc(distance_m + 0.5), 0, 10) + "m";
 }
 
+std::string HomeSourceText(bool from_board) {
+    return from_board ? "Home: the board's" : "Home: the map's saved home (none from the board yet)";
+}
+
+std::string FromHomeText(const std::string& figure, bool from_board) {
+    if (from_board || figure.empty()) return figure;
+    return figure + " (from the map's saved home)";
+}
+
 std::string TooManyPointsText(uint32_t points) {
     return "There are over " + Int(points) +
            " points to go.\n Maybe you have an infinite loop in the mission.\n Only first 200 "

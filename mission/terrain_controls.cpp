@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "mission/mission_text.h"
 #include "mission/named_widgets.h"
 #include "platform/elided_label.h"
 
@@ -55,7 +56,8 @@ void TTerrainControls::ShowProfileClick() {
     view_->raise();
 }
 
-void TTerrainControls::Update(std::span<const TMissionItem> lines, TLatLon home) {
+void TTerrainControls::Update(std::span<const TMissionItem> lines, TLatLon home,
+                              bool home_from_board) {
     QString note, status;
     if (!folder_) {
         profile_ = {};
@@ -73,6 +75,7 @@ void TTerrainControls::Update(std::span<const TMissionItem> lines, TLatLon home)
                          .arg(static_cast<qlonglong>(WholeMetres(profile_.lowest->clearance_m)))
                          .arg(profile_.lowest->line);
         }
+        status = QString::fromStdString(FromHomeText(status.toStdString(), home_from_board));
         if (!profile_.tile_errors.empty()) {
             status += QStringLiteral(" Refused: %1")
                           .arg(QString::fromStdString(profile_.tile_errors.front()));
@@ -85,9 +88,9 @@ void TTerrainControls::Update(std::span<const TMissionItem> lines, TLatLon home)
 std::vector<bool> TTerrainControls::LowLegs() const { return profile_.LowLegs(limit_m_); }
 
 std::optional<QString> TTerrainControls::WriteQuestion(std::span<const TMissionItem> lines,
-                                                       TLatLon home) {
+                                                       TLatLon home, bool home_from_board) {
     if (!folder_) return std::nullopt;
-    Update(lines, home);
+    Update(lines, home, home_from_board);
     const auto text = TerrainWarningText(profile_, limit_m_);
     if (!text) return std::nullopt;
     return QString::fromStdString(*text);

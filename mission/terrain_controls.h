@@ -31,12 +31,14 @@ public:
 
     // After the store opened: the folder and the clearance limit.
     void LoadSettings();
-    // The mission or home changed.
-    void Update(std::span<const TMissionItem> lines, TLatLon home);
+    // The mission or home changed; home_from_board: the home is the board's,
+    // not the map's saved one (the status says which).
+    void Update(std::span<const TMissionItem> lines, TLatLon home, bool home_from_board);
     // Per leg of the map's path (and the way home last, when flown): under the limit.
     std::vector<bool> LowLegs() const;
     // The question before a write, or nullopt when there is none to ask.
-    std::optional<QString> WriteQuestion(std::span<const TMissionItem> lines, TLatLon home);
+    std::optional<QString> WriteQuestion(std::span<const TMissionItem> lines, TLatLon home,
+                                         bool home_from_board);
 
     bool has_folder() const { return folder_ != nullptr; }
     int32_t limit_m() const { return limit_m_; }

@@ -101,6 +101,15 @@ TTerrainProfile BuildTerrainProfile(std::span<const TMissionItem> lines, TLatLon
     return profile;
 }
 
+std::optional<TUncoveredShare> UncoveredShare(const TTerrainProfile& profile) {
+    if (!profile.home_terrain_m || profile.uncovered_m <= 0 || profile.length_m <= 0) {
+        return std::nullopt;
+    }
+    return TUncoveredShare{
+        std::max<int64_t>(1, std::lround(profile.uncovered_m)),
+        std::lround(std::min(100.0, 100 * profile.uncovered_m / profile.length_m))};
+}
+
 std::optional<std::string> TerrainWarningText(const TTerrainProfile& profile, int32_t limit_m) {
     std::vector<std::string> notes;
     if (profile.length_m == 0) return std::nullopt;  // nothing is flown
@@ -113,11 +122,10 @@ std::optional<std::string> TerrainWarningText(const TTerrainProfile& profile, in
                         (c < 0 ? std::to_string(-c) + " m below" : std::to_string(c) + " m above") +
                         " the terrain (limit " + std::to_string(limit_m) + " m).");
     }
-    if (profile.home_terrain_m && profile.uncovered_m > 0) {
-        const int64_t percent =
-            std::lround(std::min(100.0, 100 * profile.uncovered_m / profile.length_m));
-        notes.push_back(std::to_string(std::lround(profile.uncovered_m)) + " m of the path (" +
-                        std::to_string(percent) + " %) crosses ground without elevation data.");
+    if (const auto uncovered = UncoveredShare(profile)) {
+        notes.push_back(std::to_string(uncovered->metres) + " m of the path (" +
+                        std::to_string(uncovered->percent) +
+                        " %) crosses ground without elevation data.");
     }
     for (const std::string& error : profile.tile_errors) {
         notes.push_back("Elevation tile refused: " + error + ".");

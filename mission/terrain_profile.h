@@ -78,6 +78,15 @@ TTerrainProfile BuildTerrainProfile(std::span<const TMissionItem> lines, TLatLon
 // data, tiles that were refused, no data at home.
 std::optional<std::string> TerrainWarningText(const TTerrainProfile& profile, int32_t limit_m);
 
+// The part of the path over ground without elevation data, as the warning
+// and the summary give it: whole metres (at least 1 when there is any) and
+// per cent of the path. nullopt when all of the path was judged, or none.
+struct TUncoveredShare {
+    int64_t metres = 0;
+    int64_t percent = 0;
+};
+std::optional<TUncoveredShare> UncoveredShare(const TTerrainProfile& profile);
+
 // Whole metres as the warning and the summary show them: a clearance of
 // 29.6 m is under a 30 m limit and shown as 29.
 int64_t WholeMetres(double metres);

@@ -274,8 +274,10 @@ const TElevationTile* TElevationFolder::Load(TTileKey key) {
     for (const std::string& file :
          {name + ".hgt", Lower(name) + ".hgt", name + ".hgt.zip", Lower(name) + ".hgt.zip"}) {
         const std::string path = folder_ + file;
+        // Only a name that is not there at all is a missing tile: a link
+        // that loops or leads nowhere is refused with the others.
         struct stat st {};
-        if (stat(path.c_str(), &st) != 0) continue;
+        if (lstat(path.c_str(), &st) != 0) continue;
         TTileOpen opened = OpenTileFile(path);
         if (auto* error = std::get_if<std::string>(&opened)) {
             errors_.push_back(*error);

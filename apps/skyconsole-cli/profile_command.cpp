@@ -1,5 +1,6 @@
-// mission profile FILE --terrain DIR --home LAT,LON [--step M] [--limit M]:
-// one CSV line per sample, then the lowest clearance. Nothing is written.
+// mission profile FILE --terrain DIR --home LAT,LON [--step M] [--limit M]
+// [--accept-unknown]: one CSV line per sample, then the lowest clearance and
+// how much of the path has no elevation data. Nothing is written.
 #include "apps/skyconsole-cli/profile_command.h"
 
 #include <cinttypes>
@@ -25,6 +26,7 @@ struct ProfileArguments {
     std::optional<TLatLon> home;
     double step_m = console::terrain::kDefaultStepM;
     std::optional<int32_t> limit_m;
+    bool accept_unknown = false;  // ground without data passes --limit
 };
 
 std::optional<TLatLon> ParseHome(const std::string& text) {
@@ -44,6 +46,10 @@ std::variant<ProfileArguments, std::string> Parse(std::span<const std::string> a
         if (name.rfind("--", 0) != 0) {
             if (!a.file.empty()) return "one mission file only: " + name;
             a.file = name;
+            continue;
+        }
+        if (name == "--accept-unknown") {
+            a.accept_unknown = true;
             continue;
         }
         if (const size_t eq = name.find('='); eq != std::string::npos) {
@@ -131,15 +137,19 @@ int MissionProfile(std::span<const std::string> args) {
                     console::WholeMetres(profile.lowest->clearance_m), profile.lowest->line,
                     std::lround(profile.lowest->distance_m));
     }
+    const auto uncovered = console::UncoveredShare(profile);
+    if (uncovered) {
+        std::printf("%" PRId64 " m (%" PRId64 " %%) of the path without elevation data\n",
+                    uncovered->metres, uncovered->percent);
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         Complain("cannot write to standard output");
         return kBadCommand;
     }
-    if (a.limit_m && profile.lowest &&
-        console::UnderLimit(profile.lowest->clearance_m, *a.limit_m)) {
-        return 1;
-    }
-    return kDone;
+    if (!a.limit_m) return kDone;
+    // Ground without data is never clear, unless the caller says it may be.
+    const bool low = profile.lowest && console::UnderLimit(profile.lowest->clearance_m, *a.limit_m);
+    return low || (uncovered && !a.accept_unknown) ? kBoardDiffers : kDone;
 }
 
 }  // namespace sky::cli

@@ -69,6 +69,8 @@ Station::Station(StationServices services, QObject* parent)
         services_.open_nmea_port, [] { return QStringList(); }, TMissionDialogs{}, CurrentUtcTime,
         TMissionTransfer::Clock{}, form1_.get());
     mission_->setWindowFlag(Qt::Window);
+    // The window measures from home: it asks for the board's as it opens.
+    connect(mission_, &TForm2::Opened, this, [this] { gcs_link_.supervisor().AskHome(); });
     // The survey's time estimate: the target speed of the general block, once
     // the board has reported it.
     mission_->SetCruiseSpeedSource([this]() -> std::optional<double> {
@@ -348,7 +350,10 @@ void Station::OnMissionItem(Payload item) { mission_->OnMissionItem(item); }
 void Station::OnLedSequence(Payload sequence) { leds_->OnLedSequence(sequence); }
 
 void Station::OnConfigBlock(uint8_t block_id, Payload q) {
-    if (block_id == block::kHome) mission_->OnHomeChanged();
+    if (block_id == block::kHome) {
+        gcs_link_.supervisor().HomeArrived();
+        mission_->OnHomeChanged();
+    }
     if (block_id == block::kRawSensors) raw_sensors_->OnRawSample(link_.telemetry);
     config_->OnConfigBlock(block_id, q);
 }

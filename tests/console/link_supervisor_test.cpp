@@ -1,6 +1,6 @@
 // The link's clock without a window or a port: statistics texts, the request
-// burst until the board identifies itself, the silent-board warning and the
-// echo guard countdown.
+// burst until the board identifies itself, the silent-board warning, the
+// echo guard countdown and the requests for the board's home.
 #include "console/link_supervisor.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +125,90 @@ TEST_F(LinkSupervisorTest, TenthTickSetsBothTickFlags) {
     supervisor.TenthTick();
     EXPECT_TRUE(link.flags.TickFlag);
     EXPECT_TRUE(link.flags.ConfigTickFlag);
+}
+
+// ---- The board's home ----
+
+const std::vector<uint8_t> kHomeRequest = EncodeFrame(msg::kRequestConfigBlock, {block::kHome});
+const std::vector<uint8_t> kHomeBlock =
+    EncodeFrame(msg::kConfigBlock, {block::kHome, 0x21, 0x3B, 0x5A, 0x40, 0x16, 0x6C, 0x2A, 0x20});
+
+// Tenth ticks; the frames sent meanwhile, as a count of home requests.
+int HomeRequestsSent(LinkSupervisor& supervisor, CapturePort& port, int tenths) {
+    int sent = 0;
+    for (int i = 0; i < tenths; ++i) {
+        supervisor.TenthTick();
+        if (port.Take() == kHomeRequest) ++sent;
+    }
+    return sent;
+}
+
+TEST_F(LinkSupervisorTest, TheHomeIsAskedForOnceTheBoardIdentifiesItselfAndAgainUntilItArrives) {
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 30), 0);  // not identified yet
+    link.Feed(kVersion);
+    supervisor.TenthTick();
+    EXPECT_EQ(port.Take(), kHomeRequest);
+    // Unanswered: again after each second, three sends in all, then no more.
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 9), 0);
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 1), 1);
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 10), 1);
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 50), 0);
+
+    // Answered at once: nothing more is sent.
+    link.flags.version_ok = false;
+    supervisor.Connected();
+    link.Feed(kVersion);
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 1), 1);
+    link.Feed(kHomeBlock);
+    supervisor.HomeArrived();
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 50), 0);
+}
+
+TEST_F(LinkSupervisorTest, TheHomeIsAskedForAgainWhenTheBoardArmsAndWhenTheWindowAsks) {
+    link.Feed(kVersion);
+    supervisor.TenthTick();
+    port.Take();
+    supervisor.HomeArrived();
+    // Armed: the board may have taken its home there.
+    link.telemetry.armed = 1;
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 1), 1);
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 30), 2);  // unanswered: twice more
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 30), 0);  // still armed: no new occasion
+    link.telemetry.armed = 0;
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 1), 0);
+    link.telemetry.armed = 1;
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 1), 1);
+    supervisor.HomeArrived();
+    // The mission window opened: asked at once.
+    supervisor.AskHome();
+    EXPECT_EQ(port.Take(), kHomeRequest);
+    supervisor.HomeArrived();
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 30), 0);
+}
+
+TEST_F(LinkSupervisorTest, TheHomeIsNotAskedForWithoutALinkNorDuringAFirmwareUpdate) {
+    for (const auto& [connected, fw_busy] : {std::pair{false, false}, std::pair{true, true}}) {
+        SCOPED_TRACE(connected ? "firmware update" : "disconnected");
+        supervisor.Connected();
+        link.flags.version_ok = true;
+        link.flags.connected = connected;
+        link.flags.fw_busy = fw_busy;
+        supervisor.AskHome();
+        link.telemetry.armed = 1;
+        EXPECT_EQ(HomeRequestsSent(supervisor, port, 30), 0);
+        EXPECT_TRUE(port.Take().empty());
+        link.telemetry.armed = 0;
+    }
+    // A request left waiting when the link goes is not sent on the next one.
+    link.flags = {};
+    link.flags.connected = true;
+    supervisor.Connected();
+    supervisor.AskHome();
+    EXPECT_EQ(port.Take(), kHomeRequest);
+    link.flags.connected = false;
+    supervisor.TenthTick();
+    link.flags.connected = true;
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 30), 0);
 }
 
 }  // namespace

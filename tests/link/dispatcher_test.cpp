@@ -94,11 +94,13 @@ TEST_F(Dispatch, TelemetryLayouts) {
          [](const TLinkState& s) {
              EXPECT_NEAR(s.telemetry.home_lat, 1.0, 1e-7);
              EXPECT_NEAR(s.telemetry.home_lon, -2.0, 1e-7);
+             EXPECT_TRUE(s.telemetry.home_from_board);
          }},
         {"target block 50", 27, {50, 0x00, 0x98, 0x96, 0x80, 0x00, 0x98, 0x96, 0x80},
          [](const TLinkState& s) {
              EXPECT_NEAR(s.telemetry.target_lat, 1.0, 1e-7);
              EXPECT_NEAR(s.telemetry.target_lon, 1.0, 1e-7);
+             EXPECT_FALSE(s.telemetry.home_from_board);
          }},
         {"raw sensors block 100", 27, {100, 0, 1, 0, 2, 0, 3, 0xFF, 0xFF, 0, 5, 0, 6, 0, 7, 0, 8, 0x80, 0},
          [](const TLinkState& s) {

@@ -17,6 +17,8 @@
 #include "boardsim/sim_port.h"
 #include "link/capture_port.h"
 #include "mission/mission_file.h"
+#include "mission/mission_text.h"
+#include "mission/mission_walk.h"
 #include "platform/elided_label.h"
 #include "platform/serial_port.h"
 #include "scripted_board.h"
@@ -176,7 +178,8 @@ TEST(MissionFormPty, UnpluggedNmeaPortSaysTheDeviceWent) {
 TEST_F(MissionFormTest, NewWindow) {
     EXPECT_EQ(form->windowTitle(), "Talvane Q Mission Control");
     EXPECT_EQ(ListTexts(), QStringList{"1. ==END== (return home)"});
-    EXPECT_EQ(Find<QLabel>("Label8")->text(), "Total points:0 Distance:0m");
+    EXPECT_EQ(Find<QLabel>("Label8")->text(),
+              "Total points:0 Distance:0m (from the map's saved home)");
     EXPECT_EQ(Find<QComboBox>("ComboBox1")->count(), 10);
     EXPECT_TRUE(Find<QComboBox>("ComboBox1")->isEditable());
     EXPECT_EQ(form->mission().edited.command, 0);
@@ -301,7 +304,8 @@ TEST_F(MissionFormHillTest, TheCrossingLegIsRedAndTheWriteAsks) {
     form->LoadTerrainSettings();
     form->Button6Click();
     EXPECT_EQ(form->map().low_legs(), (std::vector<bool>{false, true, false, false}));
-    EXPECT_EQ(Find<QLabel>("TerrainStatus")->text(), "Lowest clearance 10 m at line 2");
+    EXPECT_EQ(Find<QLabel>("TerrainStatus")->text(),
+              "Lowest clearance 10 m at line 2 (from the map's saved home)");
     ASSERT_TRUE(form->terrain().view().profile().lowest);
     EXPECT_EQ(form->terrain().view().profile().lowest->line, 2);
     // On the map: the climb-out lime, the leg over the hill red.
@@ -333,6 +337,56 @@ TEST_F(MissionFormHillTest, TheCrossingLegIsRedAndTheWriteAsks) {
     form->Button8Click();
     EXPECT_EQ(terrain_questions.size(), 2);
     EXPECT_FALSE(Find<QPushButton>("Button8")->isEnabled());  // writing
+}
+
+// Until the board's home block arrives the window measures from the map's
+// saved home and says so, in a note and beside the distance and clearance;
+// the texts never widen the window.
+TEST_F(MissionFormHillTest, TheWindowSaysWhoseHomeItMeasuresFrom) {
+    settings.texts["Elevation folder"] = dir.path().string();
+    form->LoadTerrainSettings();
+    form->Button6Click();
+    auto* note = Find<QLabel>("HomeSource");
+    auto* summary = Find<QLabel>("Label8");
+    auto* terrain = Find<QLabel>("TerrainStatus");
+    const int width = form->minimumSizeHint().width();
+    auto summary_from = [&](TLatLon home) {
+        const TMissionPath path = ExpandPath(form->mission().Lines(), home);
+        return QString::fromStdString(MissionSummaryText(path.point_count, path.distance_m));
+    };
+    EXPECT_EQ(note->text(), "Home: the map's saved home (none from the board yet)");
+    EXPECT_EQ(summary->text(), summary_from({55.5, 73.2}) + " (from the map's saved home)");
+    EXPECT_EQ(terrain->text(), "Lowest clearance 10 m at line 2 (from the map's saved home)");
+
+    // The board's home block, 55.5 N 73.25 E, as the station hands it on.
+    std::vector<uint8_t> block = {block::kHome};
+    for (int32_t v : {555000000, 732500000}) {
+        for (int shift : {24, 16, 8, 0}) block.push_back(static_cast<uint8_t>(v >> shift));
+    }
+    link.Feed(EncodeFrame(msg::kConfigBlock, block));
+    form->OnHomeChanged();
+    EXPECT_EQ(note->text(), "Home: the board's");
+    EXPECT_EQ(summary->text(), summary_from({55.5, 73.25}));
+    EXPECT_NE(summary_from({55.5, 73.25}), summary_from({55.5, 73.2}));
+    EXPECT_EQ(terrain->text(), "Lowest clearance 10 m at line 2");
+    EXPECT_EQ(form->minimumSizeHint().width(), width);
+
+    // "Set Map Home": the map's saved home again.
+    form->map().Button12Click();
+    EXPECT_EQ(note->text(), "Home: the map's saved home (none from the board yet)");
+    EXPECT_TRUE(summary->text().endsWith(" (from the map's saved home)"));
+    EXPECT_EQ(form->minimumSizeHint().width(), width);
+}
+
+// Each opening of the window is an occasion to ask for the board's home.
+TEST_F(MissionFormTest, OpeningTheWindowIsAnnounced) {
+    int opened = 0;
+    QObject::connect(form.get(), &TForm2::Opened, [&opened] { ++opened; });
+    form->show();
+    EXPECT_EQ(opened, 1);
+    form->hide();
+    form->show();
+    EXPECT_EQ(opened, 2);
 }
 
 TEST_F(MissionFormHillTest, ALowerLimitAsksNothingAndTheChosenFolderIsSaved) {

@@ -184,12 +184,33 @@ TEST_F(Terrain, DamagedOrTruncatedFilesAreRefusedWithTheirName) {
     }
 }
 
-TEST_F(Terrain, AFolderNamedLikeATileIsRefused) {
-    std::filesystem::create_directory(dir_ / "N55E073.hgt");
-    TElevationFolder folder(dir_.path().string());
-    EXPECT_EQ(folder.HeightAt({55.5, 73.5}), std::nullopt);
-    ASSERT_EQ(folder.errors().size(), 1u);
-    EXPECT_NE(folder.errors()[0].find("N55E073.hgt"), std::string::npos);
+// Something stands under a tile's name but is no tile: refused by name with
+// the reason, never taken for a missing tile.
+TEST(TerrainNames, WhatIsNamedLikeATileButIsNoneIsRefused) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& at);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& at) { fs::create_directory(at); }, "not a regular file"},
+        {"a link to itself", [](const fs::path& at) { fs::create_symlink(at.filename(), at); },
+         "Too many levels of symbolic links"},
+        {"a link to nothing",
+         [](const fs::path& at) { fs::create_symlink("gone/N55E073.hgt", at); },
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder dir;
+        c.make(dir / "N55E073.hgt");
+        TElevationFolder folder(dir.path().string());
+        EXPECT_EQ(folder.HeightAt({55.5, 73.5}), std::nullopt);
+        ASSERT_EQ(folder.errors().size(), 1u);
+        EXPECT_NE(folder.errors()[0].find("N55E073.hgt"), std::string::npos) << folder.errors()[0];
+        EXPECT_NE(folder.errors()[0].find(c.why), std::string::npos) << folder.errors()[0];
+    }
 }
 
 // ---- Profile ----

@@ -526,5 +526,44 @@ TEST(SkyconsoleCli, MissionProfileNamesTheLineAndClearanceOverTheHill) {
     }
 }
 
+// Flat ground 100 m high under the first half of the path, no tile under
+// the second: the clearance over the known half is 200 m, but the path as a
+// whole is never "clear".
+TEST(SkyconsoleCli, MissionProfileNeverCallsGroundWithoutDataClear) {
+    test::TempFolder dir;
+    test::WriteBytes(dir.File("N55E073.hgt"), test::HillTileBytes());
+    const std::string file = dir.File("half.mission");
+    const std::vector<TMissionItem> half = {
+        {.command = mission::kGotoNavpoint, .p1 = 552000000, .p2 = 745000000, .p3 = 200},
+        {.command = mission::kEndRepeatMission},
+    };
+    ASSERT_FALSE(console::SaveMissionFile(file, half).has_value());
+    const std::vector<std::string> base = {"mission", "profile", file, "--terrain",
+                                           dir.path().string(), "--home", "55.2,73.5"};
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, kDone},
+        {{"--limit", "30"}, 1},
+        {{"--limit", "30", "--accept-unknown"}, kDone},
+        {{"--limit", "250", "--accept-unknown"}, 1},  // the known half is still judged
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = RunCli(args);
+        SCOPED_TRACE(r.out.substr(r.out.rfind("min clearance")));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.out.find("min clearance 200 m at line 1"), std::string::npos);
+        const size_t note = r.out.find(" m (50 %) of the path without elevation data\n");
+        ASSERT_NE(note, std::string::npos);
+        const size_t start = r.out.rfind('\n', note) + 1;
+        const long metres = std::stol(r.out.substr(start, note - start));
+        EXPECT_NEAR(metres, 31800, 200);  // half a degree of longitude at 55.2 N
+    }
+}
+
 }  // namespace
 }  // namespace sky::cli

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QNetworkDatagram>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QXmlStreamReader>
@@ -329,6 +330,51 @@ TEST_F(MissionWindowSimTest, WriteFromTheWindowThenReadBackShowsTheSameMission) 
     ASSERT_TRUE(test::ProcessUntil([&] { return ListTexts() == written; }))
         << ListTexts().join(" | ").toStdString();
     EXPECT_TRUE(test::ProcessUntil([&] { return Find<QPushButton>("Button9")->isEnabled(); }));
+}
+
+// A mission of about a kilometre from the simulated board's home: the
+// window measures it from the map's saved home (thousands of kilometres
+// away) and says so until the board's home arrives, which it asks for after
+// the handshake, when the window opens and when the board arms.
+TEST_F(MissionWindowSimTest, TheDistanceIsMeasuredFromTheBoardsHomeOnceItArrives) {
+    TForm2& form = station->mission_window();
+    Choose(0, {"55.7557", "37.6184", "50"});  // 500 m north of the board's home
+    form.Button3Click();
+    Choose(0, {"55.7557", "37.6264", "50"});  // and 500 m east
+    form.Button4Click();
+    auto* note = Find<QLabel>("HomeSource");
+    auto* summary = Find<QLabel>("Label8");
+    auto distance = [summary] {
+        const auto m = QRegularExpression("Distance:(\\d+)m").match(summary->text());
+        return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    };
+    const QString map_home = "Home: the map's saved home (none from the board yet)";
+    EXPECT_EQ(note->text(), map_home);
+    EXPECT_TRUE(summary->text().endsWith(" (from the map's saved home)"));
+    EXPECT_GT(distance(), 2'000'000);
+    const TTelemetry& t = station->link().telemetry;
+    auto from_board = [&] {
+        return test::ProcessUntil([&] { return t.home_from_board; }) &&
+               note->text() == "Home: the board's" && !summary->text().contains("saved home") &&
+               distance() > 900 && distance() < 3000 && NearHome(t.home_lat, t.home_lon);
+    };
+
+    station->link_group().Button1->click();  // connect: asked after the handshake
+    EXPECT_TRUE(from_board()) << summary->text().toStdString();
+
+    QPushButton* set_map_home = Find<QPushButton>("Button12");
+    set_map_home->click();
+    ASSERT_EQ(note->text(), map_home);
+    station->main_window().windows().Open(StationWindow::MissionControl);
+    EXPECT_TRUE(from_board()) << "on opening the window";
+
+    // The simulated board starts armed: disarmed first, then armed.
+    station->main_window().telemetry->DISARM1Click();
+    ASSERT_TRUE(test::ProcessUntil([&] { return t.armed == 0; }));
+    set_map_home->click();
+    ASSERT_EQ(note->text(), map_home);
+    station->main_window().telemetry->ARM1Click();
+    EXPECT_TRUE(from_board()) << "on arming";
 }
 
 // A concave survey area drawn on the map against "SIM": the time estimate
