@@ -29,6 +29,7 @@ void ParallelTransfers::Pump(const Ended& ended, std::chrono::milliseconds wait)
     int running = 0;
     curl_multi_perform(multi_, &running);
     int left = 0;
+    bool any_ended = false;
     while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
         CURL* curl = message->easy_handle;
@@ -41,8 +42,12 @@ void ParallelTransfers::Pump(const Ended& ended, std::chrono::milliseconds wait)
         curl_easy_cleanup(curl);
         end.body = std::move(node.mapped().body);
         ended(node.mapped().tag, std::move(end));
+        any_ended = true;
     }
-    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    // A transfer that ended leaves room for the next one: no waiting then.
+    if (!any_ended) {
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    }
 }
 
 void ParallelTransfers::DropAll() {

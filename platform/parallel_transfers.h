@@ -47,8 +47,8 @@ public:
     // Starts one transfer; false when no easy handle could be had.
     bool Start(int64_t tag, const std::string& url, const std::string& referer,
                const TransferLimits& limits);
-    // Moves the transfers on, hands each one that ended to `ended`, then
-    // waits for network activity or a Wake, at most `wait`.
+    // Moves the transfers on and hands each one that ended to `ended`; when
+    // none ended, waits for network activity or a Wake, at most `wait`.
     void Pump(const Ended& ended, std::chrono::milliseconds wait);
     // Drops every running transfer.
     void DropAll();
