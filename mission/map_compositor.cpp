@@ -163,6 +163,9 @@ TMapCompositor::LayerWork TMapCompositor::BeginLayer(
             // Cached bytes that are no picture show as missing but are not
             // fetched again; "Reload view" replaces them.
             slots_.LayerLoaded(v.slot, layer);
+        } else {
+            // Asked for by the redraw that finds it missing, not a tick later.
+            missing.emplace_back(layer, v.tile);
         }
     }
     return w;

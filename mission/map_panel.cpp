@@ -155,23 +155,24 @@ void TMapPanel::RedrawMap() {
         ViewTiles(view_.centre_pixel(), view_.zoom());
     std::transform(view_tiles.begin(), view_tiles.end(), shown.begin(),
                    [](const TViewTile& v) { return v.tile; });
-    downloader.OnViewTiles(shown);
+    downloader.OnViewTiles(shown, view_.centre_pixel().x, view_.centre_pixel().y);
     if (source_hooks_.view_tiles) source_hooks_.view_tiles(shown);
     const bool added_source = source_.id != kBuiltInSource;
-    compositor_.ComposeView(
-        picture_, view_.centre_pixel(), view_.zoom(),
-        [this, &downloader, load_map, added_source](TileLayer layer, TileAddress t) {
-            if (added_source) {
-                if (source_.request && slots_.Missing(layer, t)) source_.request(t, load_map);
-                return;
-            }
-            // A transfer that ended since the lookup may have brought this
-            // very tile: the worker marks the slot before it goes idle, so
-            // idle first, then the mark.
-            if (downloader.Idle() && slots_.Missing(layer, t)) {
-                downloader.RequestTile(layer, t, load_map);
-            }
-        });
+    std::vector<std::pair<TileLayer, TileAddress>> missing;
+    compositor_.ComposeView(picture_, view_.centre_pixel(), view_.zoom(),
+                            [&](TileLayer layer, TileAddress t) {
+                                // A transfer that ended since the lookup may
+                                // have brought this very tile: its slot is
+                                // marked before the tile leaves the queue.
+                                if (!slots_.Missing(layer, t)) return;
+                                if (!added_source) {
+                                    missing.emplace_back(layer, t);
+                                } else if (source_.request) {
+                                    source_.request(t, load_map);
+                                }
+                            });
+    // All at once, so that the nearest the centre go first.
+    downloader.RequestTiles(missing, load_map);
     const std::vector<TileAddress> loaded = compositor_.TakeLoaded();
     if (!loaded.empty() && source_hooks_.shown) source_hooks_.shown(source_.id, loaded);
     {
@@ -216,7 +217,6 @@ void TMapPanel::MapTick() {
     if (downloader.map_version_known()) {
         khmLabel->setText("v" + QString::fromStdString(downloader.map_version()));
     }
-    ++downloader.download_ticks;
     if (source_hooks_.tick) source_hooks_.tick();
 }
 
@@ -228,7 +228,7 @@ void TMapPanel::OnGpsMessage() {
 
 void TMapPanel::WaitUntilIdle() {
     ProcessEventsWhile([this] {
-        return map_busy_ || !tiles_.downloader.Idle() ||
+        return map_busy_ || !tiles_.downloader.Idle() || !tiles_.downloader.TilesIdle() ||
                (source_hooks_.busy && source_hooks_.busy());
     });
 }

@@ -98,7 +98,7 @@ public:
     void SetMouseTool(TMapMouseTool* tool);
     void SetOverlay(std::function<void(QPainter&)> overlay) { overlay_ = std::move(overlay); }
     // The end of the window timer's tick: redraw unless busy, the imagery
-    // version once known, and one more downloader tick.
+    // version once known, and the source menu's tick.
     void MapTick();
     void RedrawMap();
     // Shows another source from the next redraw on; every slot reloads.

@@ -1,14 +1,13 @@
 #include "platform/area_downloader.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <deque>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "platform/parallel_transfers.h"
 
 namespace sky {
 namespace {
@@ -21,13 +20,8 @@ constexpr milliseconds kPollStep{100};
 constexpr long kHttpOk = 200;
 constexpr long kTooManyRequests = 429;
 constexpr long kUnavailable = 503;
-
-// How one transfer ended.
-struct Outcome {
-    bool answered = false;  // libcurl finished it (any HTTP status)
-    long status = 0;
-    std::optional<std::chrono::seconds> retry_after;
-};
+// The tag of the service page's transfer; tiles go by their queue ids.
+constexpr int64_t kPageTag = -1;
 
 }  // namespace
 
@@ -38,24 +32,15 @@ public:
         : owner_(owner),
           service_(std::move(service)),
           source_(std::move(source)),
-          multi_(curl_multi_init()) {
+          transfers_(owner.options_.max_transfers) {
         if (source_) {
             auto parsed = ParseUrlTemplate(source_->url_template, source_->servers);
             if (auto* url = std::get_if<UrlTemplate>(&parsed)) url_ = std::move(*url);
         }
     }
 
-    ~Run() {
-        // Transfers still going (a cancel) are dropped; their tiles stay queued.
-        for (auto& [curl, transfer] : active_) {
-            curl_multi_remove_handle(multi_, curl);
-            curl_easy_cleanup(curl);
-        }
-        curl_multi_cleanup(multi_);
-    }
-
     AreaRunState Go(std::string version) {
-        if (multi_ == nullptr || (source_ && !url_)) return AreaRunState::kFailed;
+        if (!transfers_.Usable() || (source_ && !url_)) return AreaRunState::kFailed;
         // An added source's URL needs no imagery version.
         if (version.empty() && !source_) {
             std::optional<std::string> read = ReadVersion();
@@ -72,40 +57,30 @@ public:
         owner_.progress_.total = static_cast<int64_t>(pending_.size());
         while (!Cancelled()) {
             StartTransfers();
-            if (active_.empty() && pending_.empty()) return AreaRunState::kFinished;
-            Pump([this](CURL* curl, const Outcome& outcome) { Finish(curl, outcome); });
+            if (transfers_.Empty() && pending_.empty()) return AreaRunState::kFinished;
+            Pump([this](int64_t tag, TransferEnd end) { Finish(tag, end); });
         }
+        // Transfers still going are dropped with the run; their tiles stay queued.
         return AreaRunState::kCancelled;
     }
 
 private:
-    struct Transfer {
-        QueuedTile tile;
-        std::vector<uint8_t> body;
-    };
-
     bool Cancelled() const { return owner_.cancel_.load(); }
 
     // The imagery version from the service page, as the tile downloader reads it.
     std::optional<std::string> ReadVersion() {
-        CURL* curl = curl_easy_init();
-        if (curl == nullptr) return std::nullopt;
-        Transfer& page = active_[curl];
-        ConfigureMapTransfer(curl, service_.service_page, service_.referer, owner_.options_.limits,
-                             &page.body);
-        curl_multi_add_handle(multi_, curl);
-        std::optional<Outcome> ended;
-        while (!ended && !Cancelled()) {
-            Pump([&ended](CURL*, const Outcome& outcome) { ended = outcome; });
+        if (!transfers_.Start(kPageTag, service_.service_page, service_.referer,
+                              owner_.options_.limits)) {
+            return std::nullopt;
         }
-        if (!ended) return std::nullopt;  // cancelled: the destructor drops the transfer
-        const std::vector<uint8_t> body = std::move(active_[curl].body);
-        active_.erase(curl);
-        curl_easy_cleanup(curl);
-        if (!ended->answered || ended->status >= 400) return std::nullopt;
-        return ParseMapVersion(
-            std::string_view(reinterpret_cast<const char*>(body.data()), body.size()),
-            MapVersionMarker(service_));
+        std::optional<TransferEnd> ended;
+        while (!ended && !Cancelled()) {
+            Pump([&ended](int64_t, TransferEnd end) { ended = std::move(end); });
+        }
+        if (!ended || !ended->answered || ended->status >= 400) return std::nullopt;
+        return ParseMapVersion(std::string_view(reinterpret_cast<const char*>(ended->body.data()),
+                                                ended->body.size()),
+                               MapVersionMarker(service_));
     }
 
     // Starts transfers up to the limit, unless the server asked for a pause.
@@ -117,8 +92,7 @@ private:
                 ? static_cast<int32_t>(
                       std::chrono::ceil<std::chrono::seconds>(resume_at_ - now).count())
                 : 0;
-        while (static_cast<int>(active_.size()) < owner_.options_.max_transfers &&
-               !pending_.empty() && Clock::now() >= resume_at_) {
+        while (!transfers_.Full() && !pending_.empty() && Clock::now() >= resume_at_) {
             const QueuedTile q = pending_.front();
             pending_.pop_front();
             if (Cached(q.tile)) {
@@ -126,70 +100,49 @@ private:
                 ++owner_.progress_.done;
                 continue;
             }
-            CURL* curl = curl_easy_init();
-            if (curl == nullptr) {
-                Retry(q, Outcome{});
+            const std::string url = url_ ? ExpandUrl(*url_, q.tile.tile)
+                                         : TileUrl(q.tile.layer, q.tile.tile, version_, service_);
+            if (!transfers_.Start(q.id, url, url_ ? std::string() : service_.referer,
+                                  owner_.options_.limits)) {
+                Retry(q, TransferEnd{});
                 continue;
             }
-            Transfer& transfer = active_[curl];
-            transfer.tile = q;
-            ConfigureMapTransfer(curl,
-                                 url_ ? ExpandUrl(*url_, q.tile.tile)
-                                      : TileUrl(q.tile.layer, q.tile.tile, version_, service_),
-                                 url_ ? std::string() : service_.referer, owner_.options_.limits,
-                                 &transfer.body);
-            curl_multi_add_handle(multi_, curl);
+            in_flight_[q.id] = q;
         }
     }
 
-    // Moves the transfers on, hands each one that ended to `ended`, then waits
-    // for network activity, at most one poll step (less when a pause ends
-    // sooner).
-    void Pump(const std::function<void(CURL*, const Outcome&)>& ended) {
-        int running = 0;
-        curl_multi_perform(multi_, &running);
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            CURL* curl = message->easy_handle;
-            Outcome outcome;
-            outcome.answered = message->data.result == CURLE_OK;
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &outcome.status);
-            outcome.retry_after = RetryAfterHeader(curl);
-            curl_multi_remove_handle(multi_, curl);
-            ended(curl, outcome);
-        }
+    // Moves the transfers on, then waits for network activity, at most one
+    // poll step (less when a pause ends sooner).
+    void Pump(const ParallelTransfers::Ended& ended) {
         auto wait = kPollStep;
         const auto now = Clock::now();
         if (now < resume_at_) {
             wait = std::min(wait, std::chrono::ceil<milliseconds>(resume_at_ - now));
         }
-        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+        transfers_.Pump(ended, wait);
     }
 
-    void Finish(CURL* curl, const Outcome& outcome) {
-        auto node = active_.extract(curl);
-        curl_easy_cleanup(curl);
-        Transfer& t = node.mapped();
-        owner_.progress_.bytes += static_cast<int64_t>(t.body.size());
-        const TileLayer layer = t.tile.tile.layer;
-        if (outcome.answered && outcome.status == kHttpOk &&
-            Store(layer, t.tile.tile.tile, t.body)) {
+    void Finish(int64_t tag, const TransferEnd& end) {
+        auto node = in_flight_.extract(tag);
+        if (node.empty()) return;
+        const QueuedTile& q = node.mapped();
+        owner_.progress_.bytes += static_cast<int64_t>(end.body.size());
+        if (end.answered && end.status == kHttpOk && Store(q.tile.layer, q.tile.tile, end.body)) {
             // Stored first, then taken off the queue: a crash in between only
             // leaves a queued tile that the next run finds cached.
-            owner_.queue_->Remove(t.tile.id);
+            owner_.queue_->Remove(q.id);
             ++owner_.progress_.done;
             next_pause_ = owner_.options_.first_pause;
             return;
         }
-        Retry(t.tile, outcome);
+        Retry(q, end);
     }
 
     // A failed try: counted in the queue, and the tile goes to the back of
     // the line or, after its last try, is given up for this run.
-    void Retry(QueuedTile q, const Outcome& outcome) {
-        const bool refused = outcome.status == kTooManyRequests || outcome.status == kUnavailable;
-        if (!outcome.answered || refused) Pause(outcome.retry_after);
+    void Retry(QueuedTile q, const TransferEnd& end) {
+        const bool refused = end.status == kTooManyRequests || end.status == kUnavailable;
+        if (!end.answered || refused) Pause(end.retry_after);
         ++q.tries;
         owner_.queue_->SetTries(q.id, q.tries);
         if (q.tries >= owner_.options_.max_tries) {
@@ -228,10 +181,10 @@ private:
     const MapService service_;
     const std::optional<TileSource> source_;
     std::optional<UrlTemplate> url_;
-    CURLM* const multi_;
+    ParallelTransfers transfers_;
     std::string version_;
     std::deque<QueuedTile> pending_;
-    std::map<CURL*, Transfer> active_;  // node-based: bodies stay put while libcurl writes
+    std::map<int64_t, QueuedTile> in_flight_;  // by queue id
     Clock::time_point resume_at_{};
     milliseconds next_pause_ = owner_.options_.first_pause;
 };

@@ -1,9 +1,8 @@
 #pragma once
 // Downloads the tiles of the offline queue on its own worker thread, a few at
-// a time with libcurl's multi interface, beside the view's one-at-a-time tile
-// downloader. Each tile already cached is dropped from the queue without a
-// transfer; each tile stored leaves the queue, so a run cut short resumes
-// with what is left. A server that answers 429 or 503 is left alone for its
+// a time (ParallelTransfers), beside the view's tile fetcher. Each tile
+// already cached is dropped from the queue without a transfer; each tile
+// stored leaves the queue, so a run cut short resumes with what is left. A server that answers 429 or 503 is left alone for its
 // Retry-After seconds (else a pause that grows with each refusal); a tile that
 // fails its tries in one run is given up for that run but stays queued, with
 // its tries counted, for a later resume. Progress is kept in atomics that the
@@ -17,6 +16,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/parallel_transfers.h"
+#include "platform/tile_backoff.h"
 #include "platform/tile_downloader.h"
 #include "store/map_sources.h"
 #include "store/offline_queue.h"
@@ -26,7 +27,7 @@ namespace sky {
 
 struct AreaDownloadOptions {
     TransferLimits limits;  // of each transfer
-    int max_transfers = 4;  // at once
+    int max_transfers = kMaxParallelTransfers;  // at once
     int max_tries = 3;      // per tile and run
     // The pause after a refusal without Retry-After, or a transfer with no
     // answer at all, doubling up to the longest.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/file_io.h"
+#include "platform/view_tile_fetcher.h"
 #include "store/settings_store.h"
 #include "store/tile_image.h"
 
@@ -180,11 +181,10 @@ std::string MapVersionMarker(const MapService& s) { return s.version_domain + "/
 
 TileDownloader::TileDownloader(TileCache& cache, std::string firmware_path, TransferLimits limits,
                                TransferLimits firmware_limits, Now now)
-    : cache_(cache),
-      firmware_path_(std::move(firmware_path)),
+    : firmware_path_(std::move(firmware_path)),
       limits_(limits),
       firmware_limits_(firmware_limits),
-      now_(std::move(now)) {
+      tiles_(std::make_unique<ViewTileFetcher>(cache, limits, std::move(now))) {
     InitCurlOnce();
 }
 
@@ -194,49 +194,38 @@ TileDownloader::~TileDownloader() {
 }
 
 void TileDownloader::SetService(MapService s) {
-    if (Idle()) service_ = std::move(s);
+    if (Idle() && TilesIdle()) service_ = std::move(s);
 }
 
-void TileDownloader::SetTileArrived(TileArrived f) {
-    if (Idle()) tile_arrived_ = std::move(f);
-}
+void TileDownloader::SetTileArrived(TileArrived f) { tiles_->SetTileArrived(std::move(f)); }
 
 std::string TileDownloader::map_version() const {
     std::lock_guard lock(version_mutex_);
     return map_version_;
 }
 
-bool TileDownloader::RequestTile(TileLayer layer, TileAddress t, bool load_map) {
-    if (!Idle()) return false;
-    NoteTileOutcome();
-    if (download_ticks <= 2 || !map_version_known() || !load_map) return false;
-    // A failed tile waits its turn; the caller asks for the next missing one.
-    if (!backoff_.MayRequest(layer, t, now_())) return false;
-    download_ticks = 0;
-    request_tile_ = t;
-    Start(static_cast<uint8_t>(layer), TileUrl(layer, t, map_version(), service_));
-    return true;
+int TileDownloader::RequestTiles(std::span<const std::pair<TileLayer, TileAddress>> tiles,
+                                 bool load_map) {
+    if (!map_version_known() || !load_map) return 0;
+    const std::string version = map_version();
+    std::vector<ViewTileJob> jobs;
+    for (const auto& [layer, t] : tiles) {
+        jobs.push_back({0, layer, t, TileUrl(layer, t, version, service_)});
+    }
+    return tiles_->Want(std::move(jobs), service_.referer);
 }
 
-void TileDownloader::OnViewTiles(std::span<const TileAddress> view) {
-    NoteTileOutcome();
-    backoff_.ForgetOutside(view);
+void TileDownloader::OnViewTiles(std::span<const TileAddress> view, int64_t centre_x,
+                                 int64_t centre_y) {
+    tiles_->SetView(view, centre_x, centre_y);
 }
 
-void TileDownloader::NoteTileOutcome() {
-    std::optional<TileOutcome> outcome;
-    {
-        std::lock_guard lock(outcome_mutex_);
-        outcome.swap(tile_outcome_);
-    }
-    if (!outcome) return;
-    if (outcome->stored) {
-        backoff_.Stored(outcome->layer, outcome->tile);
-    } else {
-        backoff_.Failed(outcome->layer, outcome->tile, outcome->status, outcome->retry_after,
-                        outcome->ended_at);
-    }
+void TileDownloader::Cancel() {
+    cancel_ = true;
+    tiles_->Cancel();
 }
+
+bool TileDownloader::TilesIdle() const { return tiles_->Idle(); }
 
 void TileDownloader::FetchMapVersion() {
     download_result = kDownloadPending;
@@ -245,7 +234,7 @@ void TileDownloader::FetchMapVersion() {
 
 void TileDownloader::StartDownload(uint8_t kind, std::string url) {
     if (kind != kDownloadFirmware && kind != kDownloadVersionPage) {
-        // Tiles start through RequestTile; anything else cannot be finished.
+        // Tiles are queued through RequestTiles; anything else cannot be finished.
         download_result = kDownloadFailed;
         return;
     }
@@ -272,54 +261,33 @@ void TileDownloader::Work() {
     const Reply reply = Transfer(request_url_, service_.referer,
                                  kind == kDownloadFirmware ? firmware_limits_ : limits_,
                                  {received_, expected_, cancel_});
-    // An error page is a failed download of a file or page; tiles are judged
-    // by their bodies alone.
-    const bool error_page =
-        reply.status >= 400 && (kind == kDownloadFirmware || kind == kDownloadVersionPage);
-    const bool stored = reply.ok && !error_page && Finish(reply.body);
-    if (kind == kDownloadSatellite || kind == kDownloadOverlay) {
-        std::lock_guard lock(outcome_mutex_);
-        tile_outcome_ = TileOutcome{static_cast<TileLayer>(kind),
-                                    request_tile_,
-                                    stored,
-                                    reply.status,
-                                    reply.retry_after,
-                                    now_()};
+    // An error page is a failed download of a file or page.
+    if (!reply.ok || reply.status >= 400) {
+        download_result = kDownloadFailed;
+    } else {
+        Finish(reply.body);
     }
-    if (!reply.ok || error_page) download_result = kDownloadFailed;
     // The last step: the window thread may start the next transfer.
     download_kind = kDownloadIdle;
 }
 
 // Ends every successful transfer.
-bool TileDownloader::Finish(const std::vector<uint8_t>& body) {
-    const uint8_t kind = download_kind.load();
-    if (kind == kDownloadSatellite || kind == kDownloadOverlay) {
-        const auto layer = static_cast<TileLayer>(kind);
-        // Refused unless it is a tile: a body that claims a huge picture
-        // never reaches a decoder.
-        if (!AcceptableTile(layer, body) || !cache_.StoreTile(layer, request_tile_, body)) {
-            return false;
-        }
-        if (tile_arrived_) tile_arrived_(layer, request_tile_);
-        return true;
-    }
-    if (kind == kDownloadFirmware) {
+void TileDownloader::Finish(const std::vector<uint8_t>& body) {
+    if (download_kind.load() == kDownloadFirmware) {
         std::string error;
         const bool written = WriteFileAtomically(firmware_path_, body, &error);
         download_result = written ? kDownloadDone : kDownloadFailed;
-    } else if (kind == kDownloadVersionPage) {
-        const std::string_view page(reinterpret_cast<const char*>(body.data()), body.size());
-        if (auto version = ParseMapVersion(page, MapVersionMarker(service_))) {
-            {
-                std::lock_guard lock(version_mutex_);
-                map_version_ = *version;
-            }
-            version_known_ = true;
-        }
-        download_result = kDownloadDone;
+        return;
     }
-    return false;
+    const std::string_view page(reinterpret_cast<const char*>(body.data()), body.size());
+    if (auto version = ParseMapVersion(page, MapVersionMarker(service_))) {
+        {
+            std::lock_guard lock(version_mutex_);
+            map_version_ = *version;
+        }
+        version_known_ = true;
+    }
+    download_result = kDownloadDone;
 }
 
 }  // namespace sky

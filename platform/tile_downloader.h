@@ -1,24 +1,26 @@
 #pragma once
-// The one-at-a-time downloader of map tiles, the imagery version page and the
-// firmware image: each transfer runs with libcurl on its own worker thread.
-// The window thread starts transfers only while download_kind is 0 and polls
-// download_kind and download_result; the worker touches nothing else of the
-// window and reports a stored tile through the TileArrived callback. A tile
-// that fails is not asked for again until its backoff allows (TileBackoff).
+// The downloader of the imagery version page and the firmware image, one
+// transfer at a time with libcurl on a worker thread, and of the map view's
+// missing tiles, a few at a time on a fetcher of their own (ViewTileFetcher).
+// The window thread starts the page or the firmware only while download_kind
+// is 0 and polls download_kind and download_result; tiles it only queues.
+// Neither worker touches anything of the window; a stored tile is reported
+// through the TileArrived callback.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "platform/tile_backoff.h"
 #include "store/settings_access.h"
 #include "store/tile_cache.h"
 
@@ -100,12 +102,14 @@ void InitCurlOnce();
 void ConfigureMapTransfer(void* curl, const std::string& url, const std::string& referer,
                           const TransferLimits& limits, std::vector<uint8_t>* body);
 
+class ViewTileFetcher;
+
 class TileDownloader {
 public:
     // Runs on the worker thread after a tile was stored: set atomics only.
     using TileArrived = std::function<void(TileLayer, TileAddress)>;
     // The time the tile backoff goes by: called on the window thread when a
-    // tile is asked for and on the worker when a tile transfer ends.
+    // tile is asked for and on the tile worker when a transfer ends.
     using Now = std::function<std::chrono::steady_clock::time_point()>;
 
     // firmware_path: where kind 3 writes the firmware image ("6a2d7f48.bin"
@@ -114,31 +118,37 @@ public:
     TileDownloader(TileCache& cache, std::string firmware_path, TransferLimits limits = {},
                    TransferLimits firmware_limits = kFirmwareTransferLimits,
                    Now now = std::chrono::steady_clock::now);
-    // Cancels a running transfer and waits for its worker.
+    // Cancels the running transfers and waits for the workers.
     ~TileDownloader();
     TileDownloader(const TileDownloader&) = delete;
     TileDownloader& operator=(const TileDownloader&) = delete;
 
-    // Only while idle.
+    // Only while idle and no tile is queued.
     void SetService(MapService s);
     void SetTileArrived(TileArrived f);
 
-    // Starts a tile transfer if allowed: idle, download_ticks > 2, the imagery
-    // version known, load_map ticked and the tile's backoff over. True when
-    // it started.
-    bool RequestTile(TileLayer layer, TileAddress t, bool load_map);
-    // Window thread, at every redraw: the tiles the view shows. Failures of
-    // any other tile are forgotten.
-    void OnViewTiles(std::span<const TileAddress> view);
+    // Queues missing tiles of the view if allowed: the imagery version known,
+    // load_map ticked, the tile neither queued nor in flight and its backoff
+    // over. Returns the number queued; those nearest the view's centre start
+    // first, a few at once.
+    int RequestTiles(std::span<const std::pair<TileLayer, TileAddress>> tiles, bool load_map);
+    // Window thread, at every redraw: the tiles the view shows and its
+    // centre (a world pixel). Queued tiles and failures of any other tile are
+    // forgotten.
+    void OnViewTiles(std::span<const TileAddress> view, int64_t centre_x, int64_t centre_y);
     // Kind 4, the version page; the caller made sure the downloader is idle.
     void FetchMapVersion();
     // Kind 3 (firmware) with its URL; the caller waited until idle.
     void StartDownload(uint8_t kind, std::string url);
 
-    // Ends the running transfer soon, as failed; the next one runs as usual.
-    void Cancel() { cancel_ = true; }
+    // Ends the running transfers soon, as failed, and forgets the queued
+    // tiles; the next ones run as usual.
+    void Cancel();
 
+    // No page or firmware transfer running.
     bool Idle() const { return download_kind.load() == kDownloadIdle; }
+    // No tile queued and no tile transfer running.
+    bool TilesIdle() const;
     DownloadProgress progress() const { return {received_.load(), expected_.load()}; }
     std::string map_version() const;
     bool map_version_known() const { return version_known_.load(); }
@@ -146,38 +156,19 @@ public:
 
     std::atomic<uint8_t> download_kind{kDownloadIdle};
     std::atomic<uint8_t> download_result{kDownloadPending};
-    // Window thread only: map timer ticks since the last tile started.
-    int32_t download_ticks = 0;
 
 private:
-    // How the last tile transfer ended, from the worker to the window thread.
-    struct TileOutcome {
-        TileLayer layer;
-        TileAddress tile;
-        bool stored = false;
-        long status = 0;  // HTTP status, 0 without an answer
-        std::optional<std::chrono::seconds> retry_after;
-        std::chrono::steady_clock::time_point ended_at;
-    };
-
     void Start(uint8_t kind, std::string url);
     void Work();
-    // Returns whether a tile was stored.
-    bool Finish(const std::vector<uint8_t>& body);
-    // Window thread: the last tile outcome, if not yet seen, into the backoff.
-    void NoteTileOutcome();
+    void Finish(const std::vector<uint8_t>& body);
 
-    TileCache& cache_;
     const std::string firmware_path_;
     const TransferLimits limits_;
     const TransferLimits firmware_limits_;
-    const Now now_;
     MapService service_;
-    TileArrived tile_arrived_;
     std::thread worker_;
     // Written by the window thread only while idle, read by the worker.
     std::string request_url_;
-    TileAddress request_tile_;
     mutable std::mutex version_mutex_;
     std::string map_version_ = "0";
     std::atomic<bool> version_known_{false};
@@ -185,9 +176,7 @@ private:
     std::atomic<int64_t> received_{0};
     std::atomic<int64_t> expected_{-1};
     std::atomic<bool> cancel_{false};
-    std::mutex outcome_mutex_;
-    std::optional<TileOutcome> tile_outcome_;
-    TileBackoff backoff_;  // window thread only
+    const std::unique_ptr<ViewTileFetcher> tiles_;
 };
 
 }  // namespace sky

@@ -13,6 +13,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <memory>
+#include <set>
+#include <thread>
 
 #include "tests/mission/map_tiles_fixture.h"
 #include "tests/support/http_server.h"
@@ -56,6 +60,22 @@ bool Near(QRgb pixel, const QColor& colour, int tolerance = 0) {
            std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
 }
 
+// Every tile of the imagery version 123: the satellite tile JPEG, the
+// overlay PNG; the first `delayed` of them answered after `delay`.
+void ServeTiles(::sky::test::HttpServer& server,
+                std::chrono::milliseconds delay = std::chrono::milliseconds(0),
+                int delayed = 1000) {
+    server.RouteMatching(
+        [jpeg = SatelliteJpeg(), png = OverlayPng(), delay, delayed,
+         served = std::make_shared<std::atomic<int>>(0)](
+            const ::sky::test::HttpRequest& r) -> std::optional<::sky::test::HttpAnswer> {
+            const bool satellite = r.target.starts_with("/kh/v=123&");
+            if (!satellite && !r.target.starts_with("/vt/lyrs=h@")) return std::nullopt;
+            const auto wait = served->fetch_add(1) < delayed ? delay : std::chrono::milliseconds(0);
+            return ::sky::test::HttpAnswer::Ok(satellite ? jpeg : png).After(wait);
+        });
+}
+
 QString ImageFolder() { return QString::fromStdString((sky::test::SourceDir() / "img").string()); }
 
 class MapPanelTest : public ::testing::Test {
@@ -67,7 +87,6 @@ protected:
         // Home far to the south-east, out of the picture, until a test moves it.
         link.telemetry.home_lat = -40;
         link.telemetry.home_lon = 170;
-        tiles.downloader.download_ticks = 10;  // a tile could start at once if allowed
     }
 
     // Drags the view so that its centre is this world pixel at the next redraw.
@@ -94,6 +113,40 @@ protected:
         ASSERT_TRUE(tiles.cache.StoreTile(layer, t, bytes));
     }
     QRgb At(int x, int y) const { return panel->picture().pixel(x, y); }
+    // Tiles from the server (its imagery version 123), stored tiles marking
+    // their slots, and "Load map" ticked.
+    void LoadMapFrom(::sky::test::HttpServer& server) {
+        server.Route("/maps", ::sky::test::HttpAnswer::Ok("'//khms.test/kh?v=123&'"));
+        service.satellite_host = service.overlay_host = server.host();
+        service.service_page = server.Url("/maps");
+        service.version_domain = "khms.test";
+        tiles.downloader.SetService(service);
+        tiles.downloader.SetTileArrived(
+            [this](TileLayer layer, TileAddress t) { panel->view_slots().MarkArrived(layer, t); });
+        panel->findChild<QCheckBox*>("CheckBox3")->click();  // "Load map"
+        ASSERT_TRUE(::sky::test::ProcessUntil([&] { return tiles.downloader.Idle(); }));
+        ASSERT_TRUE(tiles.downloader.map_version_known());
+    }
+    // The server's target for a tile.
+    std::string Target(TileLayer layer, TileAddress t) const {
+        const std::string url = TileUrl(layer, t, "123", service);
+        return url.substr(url.find('/', std::string("http://").size()));
+    }
+    // Map timer ticks, each followed by the end of the transfers it started,
+    // until done (at most 300).
+    bool TickUntil(const std::function<bool()>& done) {
+        for (int tick = 0; tick < 300 && !done(); ++tick) {
+            panel->MapTick();
+            EXPECT_TRUE(::sky::test::ProcessUntil([&] { return tiles.downloader.TilesIdle(); }));
+        }
+        return done();
+    }
+    bool AllLoaded() {
+        for (const auto& state : States()) {
+            if (state[0] != slot_state::kLoaded || state[1] != slot_state::kLoaded) return false;
+        }
+        return true;
+    }
     // Every opaque pixel of the marker's picture is on the map, with the
     // picture's bottom centre on the point.
     bool MarkerDrawnAt(MarkerKind kind, TLatLon point) {
@@ -126,6 +179,7 @@ protected:
     TLink link;
     ::sky::test::MemorySettings settings;
     test::MapTilesFixture tiles;
+    MapService service;
     QTimer timer;
     std::unique_ptr<TMapPanel> panel;
 };
@@ -143,7 +197,7 @@ TEST_F(MapPanelTest, SlotComposedFromAJpegAndATransparentPngInTheCache) {
     EXPECT_TRUE(Near(At(20, 20), kNoData));  // a neighbour that is not cached
     EXPECT_EQ(States()[4], (std::array<uint8_t, 2>{slot_state::kLoaded, slot_state::kLoaded}));
     EXPECT_EQ(States()[0], (std::array<uint8_t, 2>{slot_state::kMissing, slot_state::kMissing}));
-    EXPECT_TRUE(tiles.downloader.Idle());
+    EXPECT_TRUE(tiles.downloader.TilesIdle());
 }
 
 // The nine slots are decoded side by side, each into the memory of the
@@ -221,35 +275,13 @@ TEST_F(MapPanelTest, CachedBytesThatAreNoTileShowNoDataAndAreNotFetchedAgain) {
 // asked again only once its wait is over.
 TEST_F(MapPanelTest, ATileThatFailsWaitsWhileTheOtherSlotsFill) {
     ::sky::test::HttpServer server;
-    server.Route("/maps", ::sky::test::HttpAnswer::Ok("'//khms.test/kh?v=123&'"));
-    server.RouteMatching(
-        [jpeg = SatelliteJpeg(), png = OverlayPng()](
-            const ::sky::test::HttpRequest& r) -> std::optional<::sky::test::HttpAnswer> {
-            if (r.target.starts_with("/kh/v=123&")) return ::sky::test::HttpAnswer::Ok(jpeg);
-            if (r.target.starts_with("/vt/lyrs=h@")) return ::sky::test::HttpAnswer::Ok(png);
-            return std::nullopt;
-        });
-    MapService service;
-    service.satellite_host = service.overlay_host = server.host();
-    service.service_page = server.Url("/maps");
-    service.version_domain = "khms.test";
-    tiles.downloader.SetService(service);
-    tiles.downloader.SetTileArrived(
-        [this](TileLayer layer, TileAddress t) { panel->view_slots().MarkArrived(layer, t); });
+    ServeTiles(server);
+    LoadMapFrom(server);
     const TileAddress centre = CentreTile();
-    const TileAddress corner{centre.x - 1, centre.y - 1, centre.z};  // slot 0, the first asked
-    const std::string url = TileUrl(TileLayer::kSatellite, corner, "123", service);
-    const std::string missing = url.substr(url.find('/', std::string("http://").size()));
+    const TileAddress corner{centre.x - 1, centre.y - 1, centre.z};  // slot 0
+    const std::string missing = Target(TileLayer::kSatellite, corner);
     server.Route(missing, ::sky::test::HttpAnswer::Status(404, std::string(300, 'n')));
 
-    panel->findChild<QCheckBox*>("CheckBox3")->click();  // "Load map"
-    const auto tick_until = [&](const std::function<bool()>& done) {
-        for (int tick = 0; tick < 300 && !done(); ++tick) {
-            panel->MapTick();
-            EXPECT_TRUE(::sky::test::ProcessUntil([&] { return tiles.downloader.Idle(); }));
-        }
-        return done();
-    };
     const auto all_but_one_loaded = [&] {
         const auto states = States();
         for (int k = 0; k < kViewSlots; ++k) {
@@ -258,7 +290,7 @@ TEST_F(MapPanelTest, ATileThatFailsWaitsWhileTheOtherSlotsFill) {
         }
         return true;
     };
-    ASSERT_TRUE(tick_until(all_but_one_loaded)) << server.TotalRequests() << " requests";
+    ASSERT_TRUE(TickUntil(all_but_one_loaded)) << server.TotalRequests() << " requests";
     for (int tick = 0; tick < 10; ++tick) panel->MapTick();
     EXPECT_EQ(server.Requests(missing), 1);
     EXPECT_EQ(server.TotalRequests(), 1 + 18);  // the version page and every tile once
@@ -272,10 +304,71 @@ TEST_F(MapPanelTest, ATileThatFailsWaitsWhileTheOtherSlotsFill) {
 
     // Two seconds on, it is asked once more; then it waits four.
     tiles.now += std::chrono::seconds(2);
-    EXPECT_TRUE(tick_until([&] { return server.Requests(missing) == 2; }));
+    EXPECT_TRUE(TickUntil([&] { return server.Requests(missing) == 2; }));
     tiles.now += std::chrono::milliseconds(3900);
     for (int tick = 0; tick < 10; ++tick) panel->MapTick();
     EXPECT_EQ(server.Requests(missing), 2);
+}
+
+// A new view asks for all its missing tiles at once: four transfers go out
+// side by side, the centre tile's first, then its nearest neighbour's (the
+// centre is left of the middle of its tile), and the rest as those end.
+TEST_F(MapPanelTest, ANewViewFillsWithSeveralTransfersInFlightNearestTheCentreFirst) {
+    ::sky::test::HttpServer server;
+    // The first four are answered after 3 s: all four are asked for long
+    // before any answer comes.
+    ServeTiles(server, std::chrono::seconds(3), 4);
+    LoadMapFrom(server);
+    const TPixel c = panel->view().centre_pixel();
+    const TileAddress t{c.x / 256, c.y / 256, panel->view().zoom()};
+    CentreOn({t.x * 256 + 60, t.y * 256 + 100});
+    panel->MapTick();
+    // The redraw that finds the tiles missing asks for them.
+    ASSERT_TRUE(server.WaitForRequests(1 + 4, std::chrono::milliseconds(2500)));
+    // No fifth while the four are answered.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::vector<::sky::test::HttpRequest> log = server.RequestLog();
+    ASSERT_EQ(log.size(), 1u + 4);
+    std::set<std::string> first;
+    for (size_t i = 1; i < log.size(); ++i) first.insert(log[i].target);
+    const TileAddress left{t.x - 1, t.y, t.z};
+    EXPECT_EQ(first, (std::set<std::string>{Target(TileLayer::kSatellite, t),
+                                            Target(TileLayer::kOverlay, t),
+                                            Target(TileLayer::kSatellite, left),
+                                            Target(TileLayer::kOverlay, left)}));
+    ASSERT_TRUE(TickUntil([&] { return AllLoaded(); }));
+    EXPECT_EQ(server.TotalRequests(), 1 + 18);  // the version page and every tile once
+}
+
+// A server that answers 429 with a Retry-After gets no request before that
+// time is up; then the view fills.
+TEST_F(MapPanelTest, ARefusalsRetryAfterHoldsEveryTile) {
+    ::sky::test::HttpServer server;
+    std::atomic<bool> refused{false};
+    server.RouteMatching([&refused](const ::sky::test::HttpRequest& r)
+                             -> std::optional<::sky::test::HttpAnswer> {
+        if (r.target == "/maps" || refused.exchange(true)) return std::nullopt;
+        return ::sky::test::HttpAnswer::Status(429).With("Retry-After", "5");
+    });
+    // The others in flight end after the refusal.
+    ServeTiles(server, std::chrono::milliseconds(300));
+    LoadMapFrom(server);
+    CentreTile();
+    panel->MapTick();
+    ASSERT_TRUE(::sky::test::ProcessUntil([&] { return server.TotalRequests() == 1 + 4; }));
+    const auto ticks_without_requests = [&] {
+        for (int tick = 0; tick < 5; ++tick) {
+            panel->MapTick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        return server.TotalRequests() == 1 + 4;
+    };
+    EXPECT_TRUE(ticks_without_requests());
+    tiles.now += std::chrono::milliseconds(4999);
+    EXPECT_TRUE(ticks_without_requests());
+    tiles.now += std::chrono::milliseconds(1);
+    ASSERT_TRUE(TickUntil([&] { return AllLoaded(); }));
+    EXPECT_EQ(server.TotalRequests(), 1 + 18 + 1);  // the refused tile twice
 }
 
 TEST_F(MapPanelTest, NothingCachedAndLoadMapUnticked) {
@@ -293,7 +386,7 @@ TEST_F(MapPanelTest, NothingCachedAndLoadMapUnticked) {
     link.telemetry.vehicle_lon = vehicle.lon;
     for (int tick = 0; tick < 5; ++tick) panel->MapTick();
 
-    EXPECT_TRUE(tiles.downloader.Idle());  // no request without "Load map"
+    EXPECT_TRUE(tiles.downloader.TilesIdle());  // no request without "Load map"
     // Nine blue tiles: slot columns start at x = -60, 196 and 452, rows alike.
     for (int x : {70, 226, 482}) {
         for (int y : {70, 226, 482}) EXPECT_TRUE(Near(At(x, y), kNoData)) << x << "," << y;

@@ -67,10 +67,10 @@ protected:
         });
     }
 
-    // Waits until the running transfer ended.
+    // Waits until the running transfers ended.
     void WaitIdle() {
         const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-        while (!downloader.Idle()) {
+        while (!downloader.Idle() || !downloader.TilesIdle()) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the downloader hangs";
             std::this_thread::sleep_for(2ms);
         }
@@ -83,7 +83,12 @@ protected:
         downloader.FetchMapVersion();
         WaitIdle();
         ASSERT_TRUE(downloader.map_version_known());
-        downloader.download_ticks = 3;
+    }
+
+    // Asks for one tile as the map asks for its missing ones; true when queued.
+    bool Request(TileLayer layer, TileAddress t, bool load_map) {
+        const std::pair<TileLayer, TileAddress> one{layer, t};
+        return downloader.RequestTiles({&one, 1}, load_map) == 1;
     }
 
     // The server's target for a tile URL.
@@ -143,8 +148,7 @@ TEST_F(TileDownloaderTest, PagesWithoutAVersionLeaveTileDownloadsOff) {
         EXPECT_EQ(downloader.download_result.load(), c.result);
         EXPECT_FALSE(downloader.map_version_known());
         EXPECT_EQ(downloader.map_version(), "0");
-        downloader.download_ticks = 3;
-        EXPECT_FALSE(downloader.RequestTile(TileLayer::kSatellite, {5, 3, 3}, true));
+        EXPECT_FALSE(Request(TileLayer::kSatellite, {5, 3, 3}, true));
     }
 }
 
@@ -156,15 +160,13 @@ TEST_F(TileDownloaderTest, JpegAndPngTilesArriveAndAreStoredOnce) {
     server.Route(Target(TileLayer::kSatellite, tile), HttpAnswer::Ok(jpeg));
     server.Route(Target(TileLayer::kOverlay, tile), HttpAnswer::Ok(png));
 
-    ASSERT_TRUE(downloader.RequestTile(TileLayer::kSatellite, tile, true));
-    EXPECT_EQ(downloader.download_ticks, 0);
+    ASSERT_TRUE(Request(TileLayer::kSatellite, tile, true));
     WaitIdle();
     EXPECT_EQ(arrivals.load(), 1);
     EXPECT_EQ(last_layer.load(), 1);
     EXPECT_EQ(last_x.load(), 5);
 
-    downloader.download_ticks = 3;
-    ASSERT_TRUE(downloader.RequestTile(TileLayer::kOverlay, tile, true));
+    ASSERT_TRUE(Request(TileLayer::kOverlay, tile, true));
     WaitIdle();
     EXPECT_EQ(arrivals.load(), 2);
     EXPECT_EQ(last_layer.load(), 2);
@@ -175,7 +177,8 @@ TEST_F(TileDownloaderTest, JpegAndPngTilesArriveAndAreStoredOnce) {
     EXPECT_EQ(cache.CountUsage().tiles, 2);
     EXPECT_EQ(server.Requests(Target(TileLayer::kSatellite, tile)), 1);
     EXPECT_EQ(server.Requests(Target(TileLayer::kOverlay, tile)), 1);
-    EXPECT_EQ(downloader.download_result.load(), kDownloadPending);
+    // Tiles leave the version page's result alone.
+    EXPECT_EQ(downloader.download_result.load(), kDownloadDone);
 }
 
 TEST_F(TileDownloaderTest, BadTileAnswersStoreNothingAndLeaveTheDownloaderIdle) {
@@ -184,7 +187,6 @@ TEST_F(TileDownloaderTest, BadTileAnswersStoreNothingAndLeaveTheDownloaderIdle) 
         const char* what;
         TileLayer layer;
         HttpAnswer answer;
-        uint8_t result;
     };
     std::string page_404 = "<html><head><title>404 Not Found</title></head><body>";
     page_404 += std::string(300 - page_404.size() - 14, '.') + "</body></html>";
@@ -192,30 +194,28 @@ TEST_F(TileDownloaderTest, BadTileAnswersStoreNothingAndLeaveTheDownloaderIdle) 
     HttpAnswer truncated = HttpAnswer::Ok(Jpeg(500));
     truncated.content_length = 5000;
     const std::vector<Case> cases = {
-        {"404 page", TileLayer::kSatellite, HttpAnswer::Status(404, page_404), kDownloadPending},
-        {"HTML page", TileLayer::kSatellite, HttpAnswer::Ok(page_404), kDownloadPending},
-        {"PNG for the satellite", TileLayer::kSatellite, HttpAnswer::Ok(Png()), kDownloadPending},
-        {"JPEG for the overlay", TileLayer::kOverlay, HttpAnswer::Ok(Jpeg()), kDownloadPending},
-        {"100-byte JPEG", TileLayer::kSatellite, HttpAnswer::Ok(Jpeg(100)), kDownloadPending},
+        {"404 page", TileLayer::kSatellite, HttpAnswer::Status(404, page_404)},
+        {"HTML page", TileLayer::kSatellite, HttpAnswer::Ok(page_404)},
+        {"PNG for the satellite", TileLayer::kSatellite, HttpAnswer::Ok(Png())},
+        {"JPEG for the overlay", TileLayer::kOverlay, HttpAnswer::Ok(Jpeg())},
+        {"100-byte JPEG", TileLayer::kSatellite, HttpAnswer::Ok(Jpeg(100))},
         // 97 KB that would take 100 MB once decoded.
         {"5000 x 5000 PNG", TileLayer::kOverlay,
-         HttpAnswer::Ok(test::PngHead(5000, 5000, 97 * 1024)), kDownloadPending},
-        {"512 x 512 JPEG", TileLayer::kSatellite, HttpAnswer::Ok(test::JpegHead(512, 512)),
-         kDownloadPending},
-        {"256 x 255 PNG", TileLayer::kOverlay, HttpAnswer::Ok(test::PngHead(256, 255)),
-         kDownloadPending},
-        {"cut short", TileLayer::kSatellite, truncated, kDownloadFailed},
-        {"connection dropped", TileLayer::kOverlay, HttpAnswer::Drop(), kDownloadFailed},
+         HttpAnswer::Ok(test::PngHead(5000, 5000, 97 * 1024))},
+        {"512 x 512 JPEG", TileLayer::kSatellite, HttpAnswer::Ok(test::JpegHead(512, 512))},
+        {"256 x 255 PNG", TileLayer::kOverlay, HttpAnswer::Ok(test::PngHead(256, 255))},
+        {"cut short", TileLayer::kSatellite, truncated},
+        {"connection dropped", TileLayer::kOverlay, HttpAnswer::Drop()},
     };
     int x = 0;
     for (const Case& c : cases) {
         const TileAddress tile{x++, 7, 4};
         server.Route(Target(c.layer, tile), c.answer);
-        downloader.download_ticks = 3;
-        ASSERT_TRUE(downloader.RequestTile(c.layer, tile, true)) << c.what;
+        ASSERT_TRUE(Request(c.layer, tile, true)) << c.what;
         WaitIdle();
         EXPECT_EQ(server.Requests(Target(c.layer, tile)), 1) << c.what;
-        EXPECT_EQ(downloader.download_result.load(), c.result) << c.what;
+        // Nobody reads a tile's outcome there: the page's result stands.
+        EXPECT_EQ(downloader.download_result.load(), kDownloadDone) << c.what;
         EXPECT_FALSE(cache.HasTile(c.layer, tile)) << c.what;
     }
     EXPECT_EQ(arrivals.load(), 0);
@@ -224,9 +224,8 @@ TEST_F(TileDownloaderTest, BadTileAnswersStoreNothingAndLeaveTheDownloaderIdle) 
     // The tile is simply requested again later, and then arrives.
     const TileAddress first{0, 7, 4};
     server.Route(Target(TileLayer::kSatellite, first), HttpAnswer::Ok(Jpeg()));
-    downloader.download_ticks = 3;
     now += 2s;
-    ASSERT_TRUE(downloader.RequestTile(TileLayer::kSatellite, first, true));
+    ASSERT_TRUE(Request(TileLayer::kSatellite, first, true));
     WaitIdle();
     EXPECT_TRUE(cache.HasTile(TileLayer::kSatellite, first));
     EXPECT_EQ(arrivals.load(), 1);
@@ -255,8 +254,7 @@ TEST_F(TileDownloaderTest, FailedTilesWaitWhileOthersAreAskedFor) {
     };
     int32_t x = 0;
     const auto request = [this](TileAddress t) {
-        downloader.download_ticks = 3;
-        const bool started = downloader.RequestTile(TileLayer::kOverlay, t, true);
+        const bool started = Request(TileLayer::kOverlay, t, true);
         WaitIdle();
         return started;
     };
@@ -281,42 +279,31 @@ TEST_F(TileDownloaderTest, FailedTilesWaitWhileOthersAreAskedFor) {
 TEST_F(TileDownloaderTest, StalledServerIsAbandonedWithinTheLimit) {
     KnowVersion();
     server.StallAll(true);
-    ASSERT_TRUE(downloader.RequestTile(TileLayer::kSatellite, {5, 3, 3}, true));
+    ASSERT_TRUE(Request(TileLayer::kSatellite, {5, 3, 3}, true));
     ASSERT_TRUE(server.WaitForRequests(2, kHangGuard));
     WaitIdle();
-    EXPECT_EQ(downloader.download_result.load(), kDownloadFailed);
     EXPECT_FALSE(cache.HasTile(TileLayer::kSatellite, {5, 3, 3}));
     EXPECT_EQ(arrivals.load(), 0);
 }
 
-TEST_F(TileDownloaderTest, RequestsAreRefusedUnlessEverythingAllowsThem) {
+TEST_F(TileDownloaderTest, TilesAreQueuedWhenAllowedAndOnlyOnce) {
     const TileAddress tile{5, 3, 3};
-    // Version unknown.
-    downloader.download_ticks = 3;
-    EXPECT_FALSE(downloader.RequestTile(TileLayer::kSatellite, tile, true));
+    EXPECT_FALSE(Request(TileLayer::kSatellite, tile, true));  // version unknown
     KnowVersion();
-    struct Case {
-        const char* what;
-        int32_t ticks;
-        bool load_map;
-    };
-    for (const Case& c : {Case{"Load map unticked", 3, false}, Case{"two ticks", 2, true},
-                          Case{"no ticks", 0, true}}) {
-        downloader.download_ticks = c.ticks;
-        EXPECT_FALSE(downloader.RequestTile(TileLayer::kSatellite, tile, c.load_map)) << c.what;
-        EXPECT_EQ(downloader.download_ticks, c.ticks) << c.what;
-        EXPECT_TRUE(downloader.Idle()) << c.what;
-    }
-    // Busy with another tile.
+    EXPECT_FALSE(Request(TileLayer::kSatellite, tile, false));  // Load map unticked
+    EXPECT_TRUE(downloader.TilesIdle());
+    // No pacing between tiles: the other layer goes out beside the first.
     server.StallAll(true);
-    downloader.download_ticks = 3;
-    ASSERT_TRUE(downloader.RequestTile(TileLayer::kOverlay, tile, true));
-    downloader.download_ticks = 3;
-    EXPECT_FALSE(downloader.RequestTile(TileLayer::kSatellite, tile, true));
-    EXPECT_EQ(downloader.download_kind.load(), kDownloadOverlay);
+    ASSERT_TRUE(Request(TileLayer::kOverlay, tile, true));
+    EXPECT_FALSE(Request(TileLayer::kOverlay, tile, true));  // in flight already
+    ASSERT_TRUE(Request(TileLayer::kSatellite, tile, true));
+    ASSERT_TRUE(server.WaitForRequests(3, kHangGuard));
+    EXPECT_FALSE(downloader.TilesIdle());
+    // The page and firmware worker is free meanwhile.
+    EXPECT_TRUE(downloader.Idle());
     WaitIdle();
-    // Only the version page and the one overlay tile reached the server.
-    EXPECT_EQ(server.TotalRequests(), 2);
+    // Only the version page and the two tiles reached the server.
+    EXPECT_EQ(server.TotalRequests(), 3);
 }
 
 TEST_F(TileDownloaderTest, FirmwareReplacesTheLocalFileOnlyWhenComplete) {
@@ -378,20 +365,20 @@ TEST_F(TileDownloaderTest, SlowButSteadyFirmwareArrivesAndAStalledOneFails) {
          [&] { downloader.StartDownload(kDownloadFirmware, server.Url("/slow.bin")); },
          kDownloadFailed},
         {"steady version page", [&] { downloader.FetchMapVersion(); }, kDownloadFailed},
-        {"steady tile",
-         [&] { ASSERT_TRUE(downloader.RequestTile(TileLayer::kSatellite, tile, true)); },
-         kDownloadFailed},
     };
     for (const Case& c : cases) {
         WriteText(firmware, "old");
-        downloader.download_ticks = 3;
         c.start();
         WaitIdle();
         EXPECT_EQ(downloader.download_result.load(), c.result) << c.what;
         EXPECT_TRUE(ReadText(firmware) == (c.result == kDownloadDone ? image : "old")) << c.what;
     }
     EXPECT_EQ(downloader.map_version(), "123");
+    // A steady tile is held to the tiles' limit as well.
+    ASSERT_TRUE(Request(TileLayer::kSatellite, tile, true));
+    WaitIdle();
     EXPECT_FALSE(cache.HasTile(TileLayer::kSatellite, tile));
+    EXPECT_EQ(server.Requests(Target(TileLayer::kSatellite, tile)), 1);
 }
 
 TEST_F(TileDownloaderTest, FirmwareDownloadReportsItsProgress) {

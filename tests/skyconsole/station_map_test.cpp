@@ -127,7 +127,8 @@ TEST_F(StationMapTest, LoadMapFetchesTheVersionThenEveryTileOnceAndShowsThem) {
     TileDownloader& downloader = station->downloader();
     ASSERT_TRUE(test::ProcessUntil([&] {
         map().Timer1Timer();
-        return station->tile_cache().CountUsage().tiles == 18 && downloader.Idle();
+        return station->tile_cache().CountUsage().tiles == 18 && downloader.Idle() &&
+               downloader.TilesIdle();
     })) << server->TotalRequests()
         << " " << station->tile_cache().CountUsage().tiles << [&] {
                std::string all;
