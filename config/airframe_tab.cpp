@@ -16,6 +16,7 @@
 #include "config/airframe_file.h"
 #include "config/airframe_presets.h"
 #include "link/message_types.h"
+#include "platform/dialog_owner.h"
 #include "platform/save_dialog.h"
 #include "platform/widget_helpers.h"
 
@@ -42,13 +43,13 @@ TAirframeDialogs StandardAirframeDialogs(QWidget* parent) {
     const QString filter = airframe::kFileFilter;
     TAirframeDialogs d;
     d.open_path = [parent, filter] {
-        return QFileDialog::getOpenFileName(parent, "Load...", ".", filter);
+        return QFileDialog::getOpenFileName(DialogOwner(parent), "Load...", ".", filter);
     };
     d.save_path = [parent, filter] {
         return ChooseSavePath(parent, "Save...", filter, airframe::kFileSuffix);
     };
     d.show_message = [parent](const QString& text) {
-        QMessageBox::information(parent, parent->window()->windowTitle(), text);
+        QMessageBox::information(DialogOwner(parent), parent->window()->windowTitle(), text);
     };
     return d;
 }

@@ -13,6 +13,7 @@
 #include "config/general_tab.h"
 #include "config/hosted_tab.h"
 #include "config/tform3_history.h"
+#include "platform/dialog_owner.h"
 
 namespace sky::console {
 namespace {
@@ -166,7 +167,7 @@ void TForm3::OfferUpdateComparison(const TConfigSnapshot& before, int64_t id) {
         QMessageBox::Question, "Firmware update",
         "The firmware was updated. Compare the board's configuration with the snapshot taken "
         "before the update, and restore fields that changed?",
-        QMessageBox::Yes | QMessageBox::No, this);
+        QMessageBox::Yes | QMessageBox::No, DialogOwner(this));
     box->setObjectName("UpdateComparisonOffer");
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::buttonClicked, this, [this, box, before, id](QAbstractButton* b) {

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "platform/dialog_owner.h"
 #include "platform/save_dialog.h"
 
 namespace sky::console {
@@ -15,23 +16,23 @@ const char* const kFileFilter = "Autopilot configuration (*.qcfg)";
 TConfigDialogs WithStandardConfigDialogs(TConfigDialogs d, QWidget* parent) {
     if (!d.show_error) {
         d.show_error = [parent](const QString& text) {
-            QMessageBox::critical(parent, parent->windowTitle(), text);
+            QMessageBox::critical(DialogOwner(parent), parent->windowTitle(), text);
         };
     }
     if (!d.show_message) {
         d.show_message = [parent](const QString& text) {
-            QMessageBox::information(parent, parent->windowTitle(), text);
+            QMessageBox::information(DialogOwner(parent), parent->windowTitle(), text);
         };
     }
     if (!d.confirm) {
         d.confirm = [parent](const QString& title, const QString& text) {
-            return QMessageBox::warning(parent, title, text,
+            return QMessageBox::warning(DialogOwner(parent), title, text,
                                         QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
         };
     }
     if (!d.open_path) {
         d.open_path = [parent] {
-            return QFileDialog::getOpenFileName(parent, "Load configuration", ".", kFileFilter);
+            return QFileDialog::getOpenFileName(DialogOwner(parent), "Load configuration", ".", kFileFilter);
         };
     }
     if (!d.save_path) {

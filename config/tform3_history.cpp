@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/dialog_owner.h"
 #include "platform/elided_label.h"
 #include "platform/widget_helpers.h"
 
@@ -44,7 +45,7 @@ QTreeWidgetItem* FieldItem(BlockKey key, const std::string& field, const std::st
 
 ConfigHistoryWindow::ConfigHistoryWindow(ConfigBackup& backup, const TConfigDialogs& dialogs,
                                          QWidget* parent)
-    : QWidget(parent, Qt::Window), backup_(backup), dialogs_(dialogs) {
+    : QWidget(parent, WindowFlagsFrom(parent)), backup_(backup), dialogs_(dialogs) {
     setObjectName("ConfigHistoryWindow");
     setWindowTitle("Configuration history");
     Build();

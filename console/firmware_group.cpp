@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "base/file_io.h"
+#include "platform/dialog_owner.h"
 #include "platform/elided_label.h"
 #include "platform/widget_helpers.h"
 
@@ -229,7 +230,7 @@ void FirmwareGroup::Apply(TFirmwareUpdate::Outcome outcome) {
         const bool anyway =
             update_without_snapshot_
                 ? update_without_snapshot_(question)
-                : QMessageBox::question(this, "FW update", question) == QMessageBox::Yes;
+                : QMessageBox::question(DialogOwner(this), "FW update", question) == QMessageBox::Yes;
         Apply(update_.Proceed(anyway, NowMs()));
         return;
     }

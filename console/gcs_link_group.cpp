@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QInputDialog>
 
+#include "platform/dialog_owner.h"
 #include "platform/display_theme.h"
 #include "platform/elided_label.h"
 #include "platform/net_port_name.h"
@@ -39,7 +40,7 @@ GcsLinkGroup::GcsLinkGroup(GcsLink& link, PortLister list_ports, MessageSink sho
       prompt_([this](const QString& suggested) -> std::optional<QString> {
           bool ok = false;
           const QString text = QInputDialog::getText(
-              this, QStringLiteral("Forward to"),
+              DialogOwner(this), QStringLiteral("Forward to"),
               QStringLiteral("Send a copy of the board's frames to the UDP address HOST:PORT\n"
                              "(another station watches it with the port udp:PORT):"),
               QLineEdit::Normal, suggested, &ok);

@@ -26,6 +26,10 @@ NavigationGroup::NavigationGroup(TLink& link, QWidget* parent)
         {&alt_g, "alt_g", "Alt GPS", "0"},     {&lon_l, "lon_l", "LON", "0"},
         {&spd_g, "spd_g", "Spd", "000"},       {&hdg_g, "hdg_g", "Hdg", "000"},
     }, 2, 72);
+    // The longest coordinate: seven digits just off the equator or the meridian.
+    const QString longest = QString::fromStdString(CoordinateText(-0.00001234567f));
+    ReserveTextWidth(lat_l, longest);
+    ReserveTextWidth(lon_l, longest);
     flightmode_t = MakeLabel(this, "flightmode_t", "-");
     QFont bold = flightmode_t->font();
     bold.setBold(true);

@@ -13,11 +13,12 @@
 
 #include "flightlog/media_icons.h"
 #include "platform/centre_on_parent.h"
+#include "platform/dialog_owner.h"
 
 namespace sky::console {
 
 QString TForm7::ChooseLogFile(QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QString(), ".", "Talvane Q logfile (*.qlog *.qlg)");
+    return QFileDialog::getOpenFileName(DialogOwner(parent), QString(), ".", "Talvane Q logfile (*.qlog *.qlg)");
 }
 
 TForm7::TForm7(LogRecorder& recorder, QWidget* parent, LogChooser choose_log)

@@ -15,6 +15,7 @@
 #include "mission/export_dialog.h"
 #include "mission/map_panel.h"
 #include "mission/map_source_dialog.h"
+#include "platform/dialog_owner.h"
 #include "store/mbtiles.h"
 
 namespace sky::console {
@@ -32,12 +33,12 @@ TMapSourcesDialogs WithStandardDialogs(TMapSourcesDialogs d, QWidget* window) {
     if (!d.run_cache_dialog) d.run_cache_dialog = [](TCacheDialog& dialog) { dialog.exec(); };
     if (!d.open_mbtiles) {
         d.open_mbtiles = [window] {
-            return QFileDialog::getOpenFileName(window, "Import MBTiles", QString(), kFilter);
+            return QFileDialog::getOpenFileName(DialogOwner(window), "Import MBTiles", QString(), kFilter);
         };
     }
     if (!d.save_mbtiles) {
         d.save_mbtiles = [window] {
-            return QFileDialog::getSaveFileName(window, "Export offline area as MBTiles", QString(),
+            return QFileDialog::getSaveFileName(DialogOwner(window), "Export offline area as MBTiles", QString(),
                                                 kFilter);
         };
     }
@@ -45,7 +46,7 @@ TMapSourcesDialogs WithStandardDialogs(TMapSourcesDialogs d, QWidget* window) {
         d.ask_export = [window](const std::vector<OfflineArea>& areas,
                                 const std::vector<int>& cached_zooms,
                                 int zoom) -> std::optional<TExportChoice> {
-            TExportDialog dialog(areas, cached_zooms, zoom, window);
+            TExportDialog dialog(areas, cached_zooms, zoom, DialogOwner(window));
             if (dialog.exec() != QDialog::Accepted) return std::nullopt;
             return TExportChoice{dialog.area(), std::min(dialog.from->value(), dialog.to->value()),
                                  std::max(dialog.from->value(), dialog.to->value())};
@@ -53,14 +54,15 @@ TMapSourcesDialogs WithStandardDialogs(TMapSourcesDialogs d, QWidget* window) {
     }
     if (!d.confirm) {
         d.confirm = [window](const QString& question) {
-            return QMessageBox::question(window, kTitle, question) == QMessageBox::Yes;
+            return QMessageBox::question(DialogOwner(window), kTitle, question) == QMessageBox::Yes;
         };
     }
     if (!d.show_message) {
         // Not modal: the map goes on drawing while it is shown.
         d.show_message = [window](const QString& text) {
             auto* box =
-                new QMessageBox(QMessageBox::Information, kTitle, text, QMessageBox::Ok, window);
+                new QMessageBox(QMessageBox::Information, kTitle, text, QMessageBox::Ok,
+                                DialogOwner(window));
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->show();
         };
@@ -168,7 +170,7 @@ void TMapSourcesMenu::RebuildSourceMenu() {
 }
 
 void TMapSourcesMenu::AddSourceClick() {
-    TMapSourceDialog dialog(sources_, window_);
+    TMapSourceDialog dialog(sources_, DialogOwner(window_));
     if (!dialogs_.run_source_dialog(dialog) || !dialog.added()) return;
     SelectSource(dialog.added()->id);
 }
@@ -290,7 +292,7 @@ void TMapSourcesMenu::CacheClick() {
             map_.view_slots().ReloadAll();
             TrimNow();
         },
-        window_);
+        DialogOwner(window_));
     dialogs_.run_cache_dialog(dialog);
 }
 

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "platform/dialog_owner.h"
 #include "platform/save_dialog.h"
 
 namespace sky::console {
@@ -11,29 +12,29 @@ TMissionDialogs StandardMissionDialogs(QWidget* parent) {
     const QString filter = "Mission files (*.mission)";
     TMissionDialogs d;
     d.open_mission_path = [parent, filter] {
-        return QFileDialog::getOpenFileName(parent, "Load Mission File...", ".", filter);
+        return QFileDialog::getOpenFileName(DialogOwner(parent), "Load Mission File...", ".", filter);
     };
     d.save_mission_path = [parent, filter] {
         return ChooseSavePath(parent, "Save Mission File...", filter, "mission");
     };
-    d.confirm_low_altitude = [] {
+    d.confirm_low_altitude = [parent] {
         return QMessageBox::warning(
-                   nullptr, "Low Altitude Warning",
+                   DialogOwner(parent), "Low Altitude Warning",
                    "ATTENTION!\nDuring the mission your aircraft might hit the ground!\nAn "
                    "altitude may drop below 20m at certain stage.\nReview your mission heights "
                    "by pressing CANCEL\nOr press OK if you sure.",
                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
     d.confirm_terrain = [parent](const QString& text) {
-        return QMessageBox::warning(parent, "Terrain Clearance Warning", text,
+        return QMessageBox::warning(DialogOwner(parent), "Terrain Clearance Warning", text,
                                     QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
     d.choose_elevation_folder = [parent] {
-        return QFileDialog::getExistingDirectory(parent, "Elevation data...", ".");
+        return QFileDialog::getExistingDirectory(DialogOwner(parent), "Elevation data...", ".");
     };
-    d.show_error = [parent](const QString& text) { QMessageBox::critical(parent, "Error", text); };
+    d.show_error = [parent](const QString& text) { QMessageBox::critical(DialogOwner(parent), "Error", text); };
     d.show_message = [parent](const QString& text) {
-        QMessageBox::information(parent, "Talvane Q Mission Control", text);
+        QMessageBox::information(DialogOwner(parent), "Talvane Q Mission Control", text);
     };
     return d;
 }

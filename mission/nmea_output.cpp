@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/elided_label.h"
+
 namespace sky::console {
 
 TNmeaOutput::TNmeaOutput(LinkPortFactory make_port, const PortNameProvider& port_names,
@@ -24,7 +26,9 @@ TNmeaOutput::TNmeaOutput(LinkPortFactory make_port, const PortNameProvider& port
     Button11 = new QPushButton("Stop", this);
     Button11->setObjectName("Button11");
     Button11->setEnabled(false);
-    Label6 = new QLabel("NMEA string", this);
+    // Elided: the sentence is longer than the window is wide at 1280 x 720.
+    Label6 = new ElidedLabel(this);
+    Label6->setText("NMEA string");
     Label6->setObjectName("Label6");
     Label7 = new QLabel("free bytes", this);
     Label7->setObjectName("Label7");

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "platform/dialog_owner.h"
+
 namespace sky::console {
 namespace {
 
@@ -20,7 +22,7 @@ TOfflineDialogs WithStandardDialogs(TOfflineDialogs d, QWidget* window) {
         d.ask_zoom = [window](int current) -> std::optional<int> {
             bool ok = false;
             const int zoom =
-                QInputDialog::getInt(window, "Check offline coverage",
+                QInputDialog::getInt(DialogOwner(window), "Check offline coverage",
                                      "Zoom level to check the mission path at:", current,
                                      map::kMinZoom, map::kMaxZoom, 1, &ok);
             if (!ok) return std::nullopt;
@@ -29,7 +31,7 @@ TOfflineDialogs WithStandardDialogs(TOfflineDialogs d, QWidget* window) {
     }
     if (!d.show_message) {
         d.show_message = [window](const QString& text) {
-            QMessageBox::information(window, kTitle, text);
+            QMessageBox::information(DialogOwner(window), kTitle, text);
         };
     }
     return d;
@@ -111,7 +113,8 @@ void TOfflineMenu::DownloadAreaClick() {
     }
     TOfflineAreaDialog dialog(
         sources_.zoom(), sources_.mission_path().size() > 1,
-        [this](TOfflineArea area, int deepest) { return Plan(area, deepest); }, window_);
+        [this](TOfflineArea area, int deepest) { return Plan(area, deepest); },
+        DialogOwner(window_));
     if (!dialogs_.run_area_dialog(dialog)) return;
     const TAreaPlan& plan = dialog.plan();
     if (plan.Refused() || plan.tiles.empty()) {
@@ -159,7 +162,8 @@ void TOfflineMenu::StartRun() {
     if (!downloader_.Start(MapService::Load(store_), sources_.map_version(), added)) return;
     delete progress_.data();
     progress_ = new TOfflineProgress(
-        downloader_, [this, source] { return OfflineQueue(store_, source).Count(); }, window_);
+        downloader_, [this, source] { return OfflineQueue(store_, source).Count(); },
+        DialogOwner(window_));
     progress_->setAttribute(Qt::WA_DeleteOnClose);
     connect(progress_, &TOfflineProgress::RunEnded, this, [this] {
         RefreshMenu();

@@ -11,6 +11,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/scroll_wheel.h"
+
 namespace sky {
 namespace {
 
@@ -19,12 +21,15 @@ constexpr const char* kFittedProperty = "sky_screen_fitted";
 
 // The window system tells the frame only once a window is mapped; until then
 // a title bar and thin borders are assumed.
+constexpr QMargins kAssumedFrame(4, 32, 4, 4);
+
+bool FrameKnown(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    return handle != nullptr && !handle->frameMargins().isNull();
+}
+
 QMargins FrameMargins(QWidget* window) {
-    if (QWindow* handle = window->windowHandle()) {
-        const QMargins m = handle->frameMargins();
-        if (!m.isNull()) return m;
-    }
-    return QMargins(4, 32, 4, 4);
+    return FrameKnown(window) ? window->windowHandle()->frameMargins() : kAssumedFrame;
 }
 
 QRect AvailableArea(QWidget* window) {
@@ -49,6 +54,7 @@ void PutContentInScrollArea(QWidget* window) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
+    ScrollPastValueControls(scroll);
     auto* outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
@@ -66,6 +72,40 @@ QPoint PlaceInside(QPoint frame_pos, QSize frame_size, const QRect& area) {
 
 QSize FrameSize(QSize size, const QMargins& frame) { return size.grownBy(frame); }
 
+// Puts the frame's top left corner at `corner`. A window already created
+// but not yet framed takes a move as the place of its content (its frame is
+// not known yet), so the assumed title bar and border are added.
+void MoveFrameTo(QWidget* window, QPoint corner) {
+    if (window->testAttribute(Qt::WA_WState_Created) && !FrameKnown(window)) {
+        corner += QPoint(kAssumedFrame.left(), kAssumedFrame.top());
+    }
+    window->move(corner);
+}
+
+// Once the window manager has framed a window (at its first exposure), the
+// real frame is moved inside the area if the assumed one misjudged it.
+class FramedPlacement : public QObject {
+public:
+    explicit FramedPlacement(QWidget* window) : QObject(window), window_(window) {
+        window->windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Expose || !window_->windowHandle()->isExposed()) return false;
+        const QRect area = AvailableArea(window_);
+        const QRect frame = window_->frameGeometry();
+        if (!area.isEmpty() && !area.contains(frame)) {
+            window_->move(PlaceInside(frame.topLeft(), frame.size(), area));
+        }
+        deleteLater();
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
 }  // namespace
 
 void FitWindowToScreen(QWidget* window) {
@@ -75,11 +115,15 @@ void FitWindowToScreen(QWidget* window) {
     const QSize room(area.width() - frame.left() - frame.right(),
                      area.height() - frame.top() - frame.bottom());
     const QSize wanted = IsFixedSize(window) ? window->maximumSize() : window->size();
-    QPoint centre = window->geometry().center();
+    // A window on screen keeps its frame's corner (a refit never creeps);
+    // a window being shown is centred where its own code moved it, else on
+    // its owner or the screen.
+    const bool on_screen = window->windowHandle() && window->windowHandle()->isExposed();
+    QPoint centre = window->frameGeometry().center();
     if (!window->testAttribute(Qt::WA_Moved)) {
         const QWidget* parent = window->parentWidget();
-        centre =
-            parent && parent->isVisible() ? parent->window()->geometry().center() : area.center();
+        centre = parent && parent->isVisible() ? parent->window()->frameGeometry().center()
+                                               : area.center();
     }
 
     QSize size = wanted;
@@ -104,8 +148,12 @@ void FitWindowToScreen(QWidget* window) {
         window->resize(size);
     }
     QRect placed(QPoint(), FrameSize(size, frame));
-    placed.moveCenter(centre);
-    window->move(PlaceInside(placed.topLeft(), placed.size(), area));
+    if (on_screen) {
+        placed.moveTopLeft(window->frameGeometry().topLeft());
+    } else {
+        placed.moveCenter(centre);
+    }
+    MoveFrameTo(window, PlaceInside(placed.topLeft(), placed.size(), area));
 }
 
 void RefitWindow(QWidget* window) {
@@ -129,7 +177,7 @@ void GrowWindowToContents(QWidget* window) {
     wanted = wanted.expandedTo(window->minimumSizeHint()).boundedTo(room);
     if (wanted == window->size()) return;
     window->resize(wanted);
-    window->move(PlaceInside(window->pos(), FrameSize(wanted, frame), area));
+    MoveFrameTo(window, PlaceInside(window->pos(), FrameSize(wanted, frame), area));
 }
 
 ScreenFit::ScreenFit(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
@@ -149,6 +197,7 @@ bool ScreenFit::eventFilter(QObject* watched, QEvent* event) {
     // property keeps this filter out of the event's second delivery.
     QCoreApplication::sendEvent(window, event);
     FitWindowToScreen(window);
+    if (window->windowHandle() != nullptr) new FramedPlacement(window);
     return true;
 }
 

@@ -1,6 +1,41 @@
 #include "platform/widget_helpers.h"
 
+#include <QEvent>
+#include <algorithm>
+
 namespace sky {
+namespace {
+
+// Keeps a label's least width at its text's width in the label's font, which
+// a display theme may change.
+class TextWidthKeeper : public QObject {
+public:
+    TextWidthKeeper(QLabel* label, QString text)
+        : QObject(label), label_(label), text_(std::move(text)), least_(label->minimumWidth()) {
+        label->installEventFilter(this);
+        Apply();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FontChange) Apply();
+        return false;
+    }
+
+private:
+    void Apply() {
+        const QMargins m = label_->contentsMargins();
+        const int text = label_->fontMetrics().horizontalAdvance(text_);
+        label_->setMinimumWidth(
+            std::max(least_, text + m.left() + m.right() + 2 * label_->margin()));
+    }
+
+    QLabel* label_;
+    QString text_;
+    int least_;
+};
+
+}  // namespace
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -39,6 +74,10 @@ QStringList ItemList(const std::vector<std::string>& items) {
 
 void SelectIndex(QComboBox* box, int index) {
     box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
+
+void ReserveTextWidth(QLabel* label, const QString& longest) {
+    new TextWidthKeeper(label, longest);
 }
 
 void KeepPlaceWhenHidden(QWidget* widget) {

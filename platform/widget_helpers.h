@@ -37,6 +37,10 @@ int AddCaptionedLabels(QGridLayout* grid, QWidget* parent,
                        std::initializer_list<CaptionedLabel> labels, int columns,
                        int min_value_width = 0);
 
+// The label is never narrower than `longest` in its font, also after its
+// font changes (larger values in daylight): a value it shows is never cut.
+void ReserveTextWidth(QLabel* label, const QString& longest);
+
 // Selects an item; an index outside the items leaves no selection.
 void SelectIndex(QComboBox* box, int index);
 

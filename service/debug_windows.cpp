@@ -10,6 +10,7 @@
 #include "console/board_commands.h"
 #include "link/message_types.h"
 #include "platform/centre_on_parent.h"
+#include "platform/dialog_owner.h"
 
 namespace sky::console {
 namespace {
@@ -42,7 +43,7 @@ void TForm8::OnDebugValues(std::span<const uint8_t> payload) {
 }
 
 void TForm9::ShowError(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, QStringLiteral("Error"), text);
+    QMessageBox::critical(DialogOwner(parent), QStringLiteral("Error"), text);
 }
 
 TForm9::TForm9(TLink& link, QWidget* parent, ErrorSink show_error)

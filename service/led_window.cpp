@@ -16,6 +16,7 @@
 
 #include "base/decimal_text.h"
 #include "link/message_types.h"
+#include "platform/dialog_owner.h"
 #include "platform/save_dialog.h"
 
 namespace sky::console {
@@ -24,11 +25,11 @@ TLedDialogs StandardLedDialogs(QWidget* parent) {
     const QString filter = "LED sequencer (*.led)";
     TLedDialogs d;
     d.open_path = [parent, filter] {
-        return QFileDialog::getOpenFileName(parent, "Load...", ".", filter);
+        return QFileDialog::getOpenFileName(DialogOwner(parent), "Load...", ".", filter);
     };
     d.save_path = [parent, filter] { return ChooseSavePath(parent, "Save...", filter, "led"); };
     d.show_message = [parent](const QString& text) {
-        QMessageBox::information(parent, parent->windowTitle(), text);
+        QMessageBox::information(DialogOwner(parent), parent->windowTitle(), text);
     };
     return d;
 }

@@ -1,6 +1,5 @@
 #include "terminal/codepad_window.h"
 
-#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTextBlock>
@@ -9,6 +8,7 @@
 #include "base/file_io.h"
 #include "platform/centre_on_parent.h"
 #include "platform/code_editor.h"
+#include "platform/dialog_owner.h"
 #include "platform/save_dialog.h"
 #include "terminal/line_numbers_dialog.h"
 #include "terminal/script_options.h"
@@ -23,18 +23,11 @@ constexpr uint64_t kMaxScriptFile = uint64_t{1} << 20;
 
 TCodepadDialogs StandardCodepadDialogs(QWidget* parent) {
     TCodepadDialogs d;
-    d.open_path = [parent] {
-        QFileDialog dialog(parent, "Open...", ".", kFilter);
-        dialog.setDefaultSuffix("bas");
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
-    };
+    d.open_path = [parent] { return ChooseOpenPath(parent, "Open...", kFilter, "bas"); };
     // The save dialog asks before it overwrites a file.
     d.save_path = [parent] { return ChooseSavePath(parent, "Save as...", kFilter, "bas"); };
     d.show_message = [parent](const QString& text) {
-        QMessageBox::information(parent, parent->windowTitle(), text);
+        QMessageBox::information(DialogOwner(parent), parent->windowTitle(), text);
     };
     return d;
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "base/decimal_text.h"
+#include "platform/dialog_owner.h"
 
 namespace sky::console {
 
@@ -14,7 +15,7 @@ TForm13::TForm13(std::function<void(const QString&)> show_message, QWidget* pare
     : QDialog(parent, Qt::Tool), show_message_(std::move(show_message)) {
     if (!show_message_) {
         show_message_ = [this](const QString& text) {
-            QMessageBox::critical(this, windowTitle(), text);
+            QMessageBox::critical(DialogOwner(this), windowTitle(), text);
         };
     }
     setObjectName("TForm13");

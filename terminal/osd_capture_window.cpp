@@ -10,6 +10,7 @@
 #include "console/board_commands.h"
 #include "link/message_types.h"
 #include "platform/centre_on_parent.h"
+#include "platform/dialog_owner.h"
 #include "platform/png_file.h"
 
 namespace sky::console {
@@ -31,12 +32,12 @@ QImage PictureImage(const OsdPicture& picture) {
 }  // namespace
 
 QString TForm11::ChoosePngFile(QWidget* parent) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save picture"), QString(),
+    return QFileDialog::getSaveFileName(DialogOwner(parent), QStringLiteral("Save picture"), QString(),
                                         QStringLiteral("PNG pictures (*.png)"));
 }
 
 void TForm11::ShowError(QWidget* parent, const QString& text) {
-    QMessageBox::warning(parent, QStringLiteral("Save picture"), text);
+    QMessageBox::warning(DialogOwner(parent), QStringLiteral("Save picture"), text);
 }
 
 TForm11::TForm11(TLink& link, QWidget* parent, PathChooser choose_path, ErrorSink show_error)

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "base/file_io.h"
+#include "platform/dialog_owner.h"
 #include "platform/program_starter.h"
 #include "platform/save_dialog.h"
 #include "platform/suite_folders.h"
@@ -24,17 +24,10 @@ constexpr const char* kEditor = "voicebinder";
 
 TPackagesDialogs StandardPackagesDialogs(QWidget* parent) {
     TPackagesDialogs d;
-    d.open_path = [parent] {
-        QFileDialog dialog(parent, "Upload...", ".", kFilter);
-        dialog.setDefaultSuffix("QVPack");
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
-    };
+    d.open_path = [parent] { return ChooseOpenPath(parent, "Upload...", kFilter, "QVPack"); };
     d.save_path = [parent] { return ChooseSavePath(parent, "Download...", kFilter, "QVPack"); };
     d.show_message = [parent](const QString& text) {
-        QMessageBox::information(parent, parent->window()->windowTitle(), text);
+        QMessageBox::information(DialogOwner(parent), parent->window()->windowTitle(), text);
     };
     d.start_editor = [] { return StartVoicePackEditor(QCoreApplication::applicationDirPath()); };
     return d;

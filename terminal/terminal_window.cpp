@@ -1,6 +1,5 @@
 #include "terminal/terminal_window.h"
 
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,6 +12,8 @@
 
 #include "base/cp1251.h"
 #include "base/file_io.h"
+#include "platform/dialog_owner.h"
+#include "platform/save_dialog.h"
 #include "terminal/script_text.h"
 
 namespace sky::console {
@@ -23,15 +24,10 @@ constexpr const char* kTooBig = "File is too big!\n No more than 128k!";
 TTerminalDialogs StandardTerminalDialogs(QWidget* parent) {
     TTerminalDialogs d;
     d.open_path = [parent] {
-        QFileDialog dialog(parent, "Send File...", ".", "BASIC file (*.bas);;Any file (*)");
-        dialog.setDefaultSuffix("bas");
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
+        return ChooseOpenPath(parent, "Send File...", "BASIC file (*.bas);;Any file (*)", "bas");
     };
     d.show_message = [parent](const QString& text) {
-        QMessageBox::information(parent, parent->windowTitle(), text);
+        QMessageBox::information(DialogOwner(parent), parent->windowTitle(), text);
     };
     return d;
 }

@@ -11,6 +11,7 @@
 #include "apps/skyconsole/station.h"
 #include "base/suite_version.h"
 #include "boardsim/sim_port.h"
+#include "platform/dialog_owner.h"
 #include "platform/first_frame_report.h"
 #include "platform/net_link_ports.h"
 #include "platform/port_discovery.h"
@@ -24,7 +25,7 @@ namespace {
 // Shown in a box and on standard error, for a station started from a terminal.
 void ShowFailure(const QString& text) {
     std::fprintf(stderr, "skyconsole: %s\n", text.toLocal8Bit().constData());
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+    QMessageBox::critical(sky::DialogOwner(QApplication::activeWindow()), QApplication::applicationName(), text);
 }
 
 QString FailureText(std::exception_ptr failure) {
@@ -69,7 +70,7 @@ std::unique_ptr<sky::LinkPort> OpenNmeaPort(const QString& name) {
 }
 
 void ShowMessage(const QString& text) {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
+    QMessageBox::information(sky::DialogOwner(QApplication::activeWindow()), QApplication::applicationName(), text);
 }
 
 int RunStation(StationApplication& app) {

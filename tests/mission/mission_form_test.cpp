@@ -634,6 +634,25 @@ TEST_F(MissionFormTest, NmeaOutputOnEveryGpsMessage) {
     EXPECT_EQ(nmea_bytes.size(), Find<QLabel>("Label6")->text().size() + 2u);
 }
 
+TEST_F(MissionFormTest, TheNmeaSentenceDoesNotWidenTheWindow) {
+    form->show();
+    QCoreApplication::processEvents();
+    const int width = form->width();
+    const int least = form->minimumSizeHint().width();
+    link.telemetry.lat = -33.5f;
+    link.telemetry.lon = -179.25f;
+    link.telemetry.fix_valid = true;
+    form->OnGpsMessage();
+    QCoreApplication::processEvents();
+    auto* sentence = Find<QLabel>("Label6");
+    EXPECT_TRUE(sentence->text().startsWith("$GPRMC,"));
+    // Wider than its column, so the right column stays on a 1280 pixel screen.
+    EXPECT_EQ(form->width(), width);
+    EXPECT_EQ(form->minimumSizeHint().width(), least);
+    EXPECT_LT(sentence->sizeHint().width(),
+              sentence->fontMetrics().horizontalAdvance(sentence->text()));
+}
+
 TEST_F(MissionFormTest, PortThatDoesNotOpenKeepsStartEnabled) {
     port_opens = false;
     Find<QPushButton>("Button10")->click();

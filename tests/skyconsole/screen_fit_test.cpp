@@ -1,8 +1,10 @@
 // Every window of the suite on a small screen: run under the offscreen
-// platform with a 1280 x 720 screen, and with 2560 x 1440 at a scale factor
-// of 2 (the same 1280 x 720 in device-independent pixels). Each window's
-// frame must lie inside the screen's available area and each visible control
-// must be reachable: inside the window, or inside the content of a scroll area.
+// platform with a 1280 x 720 screen, with 2560 x 1440 at a scale factor of 2
+// (the same 1280 x 720 in device-independent pixels), and on a 1280 x 720 X
+// server under a real window manager, where frames and stacking are real.
+// Each window's frame must lie inside the screen's available area and each
+// visible control must be reachable: inside the window, or inside the
+// content of a scroll area.
 #include "platform/screen_fit.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +13,23 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
+#include <QWindow>
+#include <QWheelEvent>
 #include <functional>
 #include <memory>
 
@@ -29,6 +37,7 @@
 #include "config/tform3_history.h"
 #include "console/compass_group.h"
 #include "link/message_types.h"
+#include "platform/display_theme.h"
 #include "platform/audio_out.h"
 #include "tracecaster/converter_window.h"
 #include "tracecaster/flight_values.h"
@@ -83,6 +92,43 @@ QStringList Unreachable(QWidget* window) {
     return out;
 }
 
+bool UnderWindowManager() { return QGuiApplication::platformName() == "xcb"; }
+
+// Waits until the window is shown and, under a window manager, framed and no
+// longer moved by it.
+void WaitPlaced(QWidget* window) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    if (!UnderWindowManager()) return;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [window] { return !window->windowHandle()->frameMargins().isNull(); }, 3000));
+    QRect last = window->frameGeometry();
+    for (int still = 0, i = 0; still < 4 && i < 60; ++i) {
+        QTest::qWait(50);
+        const QRect now = window->frameGeometry();
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+}
+
+// The windows bottom to top as the window manager stacks them.
+QList<WId> StackingOrder() {
+    QProcess xprop;
+    xprop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    EXPECT_TRUE(xprop.waitForFinished(5000));
+    QList<WId> ids;
+    static const QRegularExpression hex("0x[0-9a-f]+");
+    const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    for (auto it = hex.globalMatch(out); it.hasNext();) {
+        ids << it.next().captured().toULongLong(nullptr, 16);
+    }
+    return ids;
+}
+
+std::string FrameText(const QWidget* window) {
+    const QRect f = window->frameGeometry();
+    return QString("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).toStdString();
+}
+
 class ScreenFitTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,11 +144,10 @@ protected:
         SCOPED_TRACE(name.toStdString());
         window->show();
         QCoreApplication::processEvents();
+        WaitPlaced(window);
         const QRect area = window->screen()->availableGeometry();
         EXPECT_TRUE(area.contains(window->frameGeometry()))
-            << "frame " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
-            << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " in "
-            << area.width() << "x" << area.height();
+            << "frame " << FrameText(window) << " in " << area.width() << "x" << area.height();
         EXPECT_EQ(Unreachable(window).join("\n").toStdString(), "");
     }
 
@@ -153,6 +198,116 @@ TEST_F(ScreenFitTest, EveryStationWindowFitsWithEveryControlReachable) {
     station.mission_window().map().RedrawMap();
     EXPECT_EQ(station.mission_window().map().picture().devicePixelRatio(),
               main.devicePixelRatioF());
+    main.close();
+}
+
+// Notches of the mouse wheel (down) over the middle of a control.
+void TurnWheel(QWidget* control, int notches) {
+    const QPointF middle(control->width() / 2.0, control->height() / 2.0);
+    QWheelEvent wheel(middle, control->mapToGlobal(middle), QPoint(), QPoint(0, -120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(control, &wheel);
+}
+
+TEST_F(ScreenFitTest, TheWheelScrollsPastValueControlsUntilOneIsChosen) {
+    Station station(services);
+    station.Start();
+    TForm1& main = station.main_window();
+    main.OnTelemetry(msg::kFirmwareVersion);
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    auto* scroll = main.findChild<QScrollArea*>("screen_fit_scroll");
+    ASSERT_NE(scroll, nullptr) << "the main window scrolls on this screen";
+    QScrollBar* bar = scroll->verticalScrollBar();
+    bar->setValue(0);
+    for (const char* name : {"IMUrate", "NAVrate", "VOLTrate"}) {
+        SCOPED_TRACE(name);
+        auto* rate = main.findChild<QComboBox*>(name);
+        ASSERT_NE(rate, nullptr);
+        rate->setCurrentIndex(3);  // 5 a second
+        const int scrolled = bar->value();
+        TurnWheel(rate, 2);
+        EXPECT_EQ(rate->currentIndex(), 3);
+        EXPECT_FALSE(rate->hasFocus());
+        if (bar->maximum() > scrolled) {
+            EXPECT_GT(bar->value(), scrolled);
+        }
+        // Chosen (clicked or tabbed to), it takes the wheel.
+        rate->setFocus(Qt::TabFocusReason);
+        TurnWheel(rate, 1);
+        EXPECT_EQ(rate->currentIndex(), 4);
+        rate->clearFocus();
+    }
+    main.close();
+}
+
+TEST_F(ScreenFitTest, TheNmeaSentenceKeepsTheMissionWindowOnScreen) {
+    Station station(services);
+    station.Start();
+    TForm2& mission = station.mission_window();
+    ExpectOnScreen("mission control", &mission);
+    const int width = mission.width();
+    TTelemetry& t = station.link().telemetry;
+    t.lat = -33.123456f;
+    t.lon = -179.123456f;
+    t.fix_valid = true;
+    mission.OnGpsMessage();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mission.width(), width);
+    EXPECT_EQ(Unreachable(&mission).join("\n").toStdString(), "");
+    // The right column stays in view, without scrolling sideways.
+    auto* scroll = mission.findChild<QScrollArea*>("screen_fit_scroll");
+    QWidget* view = scroll != nullptr ? scroll->viewport() : &mission;
+    for (const char* name : {"Button1", "CheckBox1", "Button12"}) {
+        auto* control = mission.findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_LE(control->mapTo(view, QPoint(control->width(), 0)).x(), view->width())
+            << name << " in a view " << view->width() << " wide";
+    }
+    station.main_window().close();
+}
+
+TEST_F(ScreenFitTest, ThemeSwitchesDoNotMoveTheMainWindow) {
+    Station station(services);
+    station.Start();
+    TForm1& main = station.main_window();
+    WaitPlaced(&main);
+    const QRect area = main.screen()->availableGeometry();
+    const QPoint at = main.frameGeometry().topLeft();
+    for (int theme : {2, 0, 1, 2, 0}) {
+        SCOPED_TRACE(kDisplayThemeNames[theme]);
+        main.SetDisplayTheme(theme);
+        WaitPlaced(&main);
+        EXPECT_TRUE(area.contains(main.frameGeometry())) << FrameText(&main);
+        EXPECT_EQ(main.frameGeometry().topLeft(), at) << FrameText(&main);
+    }
+    main.SetDisplayTheme(0);
+    main.close();
+}
+
+TEST_F(ScreenFitTest, WindowsOpenedFromTheAlwaysOnTopConfigurationComeAboveIt) {
+    if (!UnderWindowManager()) GTEST_SKIP() << "stacking needs a window manager";
+    Station station(services);
+    station.Start();
+    TForm1& main = station.main_window();
+    WaitPlaced(&main);
+    main.windows().Open(StationWindow::AutopilotConfig);
+    TForm3& config = station.config_window();
+    WaitPlaced(&config);
+    config.HistoryButtonClick();
+    QWidget& history = config.history_window();
+    WaitPlaced(&history);
+    QList<WId> order = StackingOrder();
+    ASSERT_GE(order.indexOf(config.winId()), 0);
+    EXPECT_GT(order.indexOf(history.winId()), order.indexOf(config.winId()));
+    // A question of the configuration window comes above it too.
+    config.OfferUpdateComparison({}, 0);
+    auto* offer = config.findChild<QMessageBox*>("UpdateComparisonOffer");
+    ASSERT_NE(offer, nullptr);
+    WaitPlaced(offer);
+    order = StackingOrder();
+    EXPECT_GT(order.indexOf(offer->winId()), order.indexOf(config.winId()));
+    offer->reject();
     main.close();
 }
 

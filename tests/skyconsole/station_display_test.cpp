@@ -13,6 +13,7 @@
 #include "console/measurements_group.h"
 #include "console/navigation_group.h"
 #include "console/telemetry_panel.h"
+#include "console/telemetry_text.h"
 #include "link/message_types.h"
 #include "platform/display_theme.h"
 
@@ -103,6 +104,28 @@ TEST_F(StationDisplayTest, TelemetryTextIsReadableInEveryTheme) {
         const QColor armed = main.telemetry->Label37->palette().color(QPalette::WindowText);
         EXPECT_GT(armed.red(), armed.green() + 60) << kDisplayThemeNames[theme];
         EXPECT_GT(armed.red(), armed.blue() + 60) << kDisplayThemeNames[theme];
+    }
+    main.close();
+}
+
+TEST_F(StationDisplayTest, LatAndLonHaveRoomForTheirLongestTextInEveryTheme) {
+    Station station(Services());
+    station.Start();
+    TForm1& main = station.main_window();
+    main.OnTelemetry(msg::kFirmwareVersion);
+    const QString texts[] = {QString::fromStdString(CoordinateText(-179.1234567f)),
+                             QString::fromStdString(CoordinateText(-0.00001234567f))};
+    for (int theme = 0; theme < 3; ++theme) {
+        main.SetDisplayTheme(theme);
+        QCoreApplication::processEvents();
+        for (QLabel* label : {main.navigation->lat_l, main.navigation->lon_l}) {
+            for (const QString& text : texts) {
+                EXPECT_GE(label->contentsRect().width(),
+                          label->fontMetrics().horizontalAdvance(text))
+                    << kDisplayThemeNames[theme] << " " << label->objectName().toStdString()
+                    << " " << text.toStdString();
+            }
+        }
     }
     main.close();
 }
