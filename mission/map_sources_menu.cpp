@@ -193,7 +193,7 @@ void TMapSourcesMenu::ImportClick() {
     import_stop_ = false;
     import_action_->setEnabled(false);
     // Not modal: the map, the link and the other windows go on meanwhile.
-    import_progress_ = new QProgressDialog("Importing map tiles...", "Stop", 0, 100, window_);
+    import_progress_ = new QProgressDialog("Importing map tiles...", "Stop", 0, 100, DialogOwner(window_));
     import_progress_->setObjectName("ImportProgress");
     import_progress_->setWindowTitle("Import MBTiles");
     import_progress_->setAutoReset(false);
