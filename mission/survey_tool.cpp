@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include "mission/map_panel.h"
-#include "platform/dialog_owner.h"
 
 namespace sky::console {
 namespace {
@@ -81,7 +80,7 @@ bool TSurveyTool::MapRightClick(int, int) {
 }
 
 void TSurveyTool::OpenDialog() {
-    dialog_ = new TSurveyDialog(DialogOwner(window_));
+    dialog_ = new TSurveyDialog(window_);
     dialog_->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog_->SetKnownSpeed(hooks_.cruise_speed_kmh ? hooks_.cruise_speed_kmh() : std::nullopt);
     dialog_->SetSelectedLine(hooks_.selected_line ? hooks_.selected_line() : 0);
