@@ -80,6 +80,8 @@ private:
     void ApplyLoadedFile(const std::string& path);
     void ReportTransfer();
     void ShowTransferButtons();
+    // True, with the reason shown, while the link is watched.
+    bool RefuseWhileWatching();
     void TrackMission();
     TLatLon Home() const;
     EditResult PlaceSurveyLines(std::span<const TMissionItem> lines, TSurveyPlacement placement);
