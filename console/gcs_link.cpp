@@ -55,6 +55,7 @@ void GcsLink::Disconnect(bool purge_first) {
 
 void GcsLink::ReleasePort() {
     link_.flags.connected = false;
+    link_.flags.watching = false;
     interrupted_ = false;
     link_.builder.SetPort(nullptr);
     port_->disconnect(this);

@@ -36,6 +36,8 @@ public:
     void SetReplayGate(ReplayGate replaying) { replaying_ = std::move(replaying); }
 
     bool connected() const { return link_.flags.connected; }
+    // The frames come from a forwarding station: nothing sent reaches the board.
+    bool watching() const { return link_.flags.watching; }
     LinkPort* port() const { return port_.get(); }
     LinkSupervisor& supervisor() { return supervisor_; }
     // Copies of the board's good frames for a watching station.

@@ -216,8 +216,11 @@ void GcsLinkGroup::LinkTick() {
 }
 
 void GcsLinkGroup::ShowNotice(const QString& silence) {
-    // A reconnecting link says so; it outranks the silence it causes.
-    const QString text = interrupted_.isEmpty() ? silence : interrupted_;
+    // A reconnecting link says so; it outranks the silence it causes. A
+    // watched link says why nothing sent from here reaches the board.
+    const QString text = !interrupted_.isEmpty() ? interrupted_
+                         : link_.watching()      ? QString::fromLatin1(kWatchingText)
+                                                 : silence;
     LinkSilence->setText(text);
     LinkSilence->setVisible(!text.isEmpty());
 }

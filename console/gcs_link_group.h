@@ -64,7 +64,8 @@ public:
     QPushButton* const Button22;
     QLabel* const Label10;
     QLabel* const Label11;
-    // "No data from the board" while silent, or the reconnect notice; red.
+    // "No data from the board" while silent, the reconnect notice, or why a
+    // watched link takes no commands; red.
     QLabel* const LinkSilence;
     QPushButton* const ForwardButton;
     QLabel* const ForwardStatus;

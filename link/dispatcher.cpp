@@ -264,6 +264,11 @@ void DispatchMessage(TLinkState& link, LinkEvents& events, uint8_t type_byte,
         case msg::kBootloaderStep:
             if (link.flags.fw_busy) events.OnBootloaderStep(p);
             return;
+        case msg::kForwardedLink:
+            if (link.flags.watching) return;
+            link.flags.watching = true;
+            events.OnWatching();
+            return;
         default:
             return;  // not in the catalogue
     }

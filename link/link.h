@@ -14,7 +14,7 @@ namespace sky {
 
 class TLink : public TLinkState, private FrameSink {
 public:
-    TLink() = default;
+    TLink() { builder.SetRefusal(&flags.watching); }
     TLink(const TLink&) = delete;
     TLink& operator=(const TLink&) = delete;
 

@@ -42,6 +42,8 @@ public:
     virtual void OnFlashArea(uint8_t type, Payload p) {}         // 57 voice pack, 58 script
     virtual void OnWrongBootloader() {}                          // 60
     virtual void OnBootloaderStep(Payload p) {}                  // 125, only while fw_busy
+    // 100 from a forwarding station: the link is watched (once per connection).
+    virtual void OnWatching() {}
 };
 
 }  // namespace sky

@@ -40,6 +40,10 @@ constexpr uint8_t kScriptArea = 58;
 constexpr uint8_t kWrongBootloader = 60;
 constexpr uint8_t kBootloaderStep = 125;
 
+// Sent by a station forwarding the board's frames ("Forward to..."), never by
+// a board: whoever receives it watches a copy of another station's link.
+constexpr uint8_t kForwardedLink = 100;
+
 // Sent by the station (payload layouts in the command senders).
 constexpr uint8_t kArm = 3;                // 0 disarm, 1 arm
 constexpr uint8_t kFlightMode = 10;        // mode 0..6

@@ -6,7 +6,7 @@ void TPacketBuilder::SendPacket() {
     buffer_[1] = static_cast<uint8_t>(length_ - 1);
     buffer_[length_] = check_ ^ buffer_[1];
     ++length_;
-    if (!overflow_ && port_ != nullptr && port_->IsOpen()) port_->Write(LastFrame());
+    if (!overflow_ && !Refused() && port_ != nullptr && port_->IsOpen()) port_->Write(LastFrame());
     ++stats_.packets_sent;
 }
 

@@ -27,6 +27,11 @@ public:
         : stats_(stats), port_(port) {}
 
     void SetPort(PortWriter* port) { port_ = port; }
+    // While *refused is true frames are closed and counted but not written:
+    // the link is watched (TLinkFlags::watching), and a command that went
+    // out would only pretend to reach the board.
+    void SetRefusal(const bool* refused) { refused_ = refused; }
+    bool Refused() const { return refused_ != nullptr && *refused_; }
     PortWriter* port() const { return port_; }
 
     void BeginPacket() {
@@ -60,7 +65,8 @@ public:
         for (uint8_t b : bytes) PutByte(b);
     }
 
-    // Closes the frame and writes it when the port is open; counted either way.
+    // Closes the frame and writes it when the port is open and writing is not
+    // refused; counted either way.
     void SendPacket();
 
     // The frame most recently closed by SendPacket.
@@ -69,6 +75,7 @@ public:
 private:
     TLinkStats& stats_;
     PortWriter* port_;
+    const bool* refused_ = nullptr;
     std::array<uint8_t, kCapacity> buffer_{};
     uint8_t length_ = 0;
     uint8_t check_ = 0;

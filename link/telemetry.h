@@ -72,12 +72,20 @@ struct TLinkFlags {
     bool connected = false;   // port open
     bool version_ok = false;  // board identified
     bool fw_busy = false;     // firmware update running
+    // The frames come from a station that forwards them; nothing sent from
+    // here reaches the board. Set by the dispatcher, cleared with the port.
+    bool watching = false;
     int ConfigEchoGuard = 0;  // tracker handlers stay silent while > 0
     bool TickFlag = false;    // set every 100 ms; a paced text sender takes it
     // Set every 100 ms; a camera mount slider sends only when it is set.
     bool ConfigTickFlag = false;
     bool operator==(const TLinkFlags&) const = default;
 };
+
+// Why a watching station refuses commands and transfers.
+inline constexpr const char* kWatchingText =
+    "Watching a forwarded link: commands and transfers go to the board only from the station "
+    "that forwards it.";
 
 // Link counters; nothing but the per-second statistics resets bytes_received.
 struct TLinkStats {

@@ -285,7 +285,16 @@ void TForm2::Button7Click() {
 
 // ---- Transfer ----
 
+// A watched link takes no transfers: the reason instead of a read that fails
+// after its retries (the buttons are disabled, but a click may come first).
+bool TForm2::RefuseWhileWatching() {
+    if (!link_.flags.watching) return false;
+    ShowTransferButtons();
+    return true;
+}
+
 void TForm2::Button8Click() {
+    if (RefuseWhileWatching()) return;
     TAltitudeCheck check = CheckAltitude(list_.Lines());
     if (list_.count != 0 && check.warning && !dialogs_.confirm_low_altitude()) return;
     if (auto question = terrain_->WriteQuestion(list_.Lines(), Home(), HomeFromBoard())) {
@@ -298,6 +307,7 @@ void TForm2::Button8Click() {
 }
 
 void TForm2::Button9Click() {
+    if (RefuseWhileWatching()) return;
     TransferStatus->clear();
     transfer_.StartRead(list_);
     ShowTransferButtons();
@@ -313,8 +323,11 @@ void TForm2::OnMissionItem(Payload item) {
 
 void TForm2::ShowTransferButtons() {
     bool enabled = TransferButtonsEnabled(link_.flags.connected, transfer_);
-    Button8->setEnabled(enabled);
-    Button9->setEnabled(enabled);
+    // A watched link takes no transfers; the status says why.
+    const bool watching = link_.flags.watching;
+    if (watching) TransferStatus->setText(QString::fromLatin1(kWatchingText));
+    Button8->setEnabled(enabled && !watching);
+    Button9->setEnabled(enabled && !watching);
     Button8->setText(QString::fromStdString(transfer_.WriteCaption()));
 }
 

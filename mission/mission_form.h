@@ -87,6 +87,8 @@ private:
     void ApplyLoadedFile(const std::string& path);
     void ReportTransfer();
     void ShowTransferButtons();
+    // True, with the reason shown, while the link is watched.
+    bool RefuseWhileWatching();
     void TrackMission();
     TLatLon Home() const;
     bool HomeFromBoard() const { return link_.telemetry.home_from_board; }

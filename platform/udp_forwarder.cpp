@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "link/capture_port.h"
 #include "link/message_types.h"
 #include "platform/net_port_name.h"
 #include "platform/udp_link_port.h"
@@ -9,11 +10,11 @@
 namespace sky {
 
 UdpFrameForwarder::UdpFrameForwarder(QObject* parent) : QObject(parent) {
+    marker_ = EncodeFrame(msg::kForwardedLink, {});
     send_ = [this](std::span<const uint8_t> frame) {
         if ((frame[2] & 0x7F) == msg::kFirmwareVersion) version_.assign(frame.begin(), frame.end());
         if (!active_ || lookup_id_ >= 0) return;
-        socket_.writeDatagram(reinterpret_cast<const char*>(frame.data()),
-                              static_cast<qint64>(frame.size()), address_, port_);
+        WriteToWatcher(frame);
         ++frames_sent_;
     };
     connect(&socket_, &QUdpSocket::readyRead, this, &UdpFrameForwarder::DropReplies);
@@ -84,6 +85,11 @@ void UdpFrameForwarder::OfferBytes(std::span<const uint8_t> bytes) {
     copier_.Feed(bytes, send_);
 }
 
+void UdpFrameForwarder::WriteToWatcher(std::span<const uint8_t> frame) {
+    socket_.writeDatagram(reinterpret_cast<const char*>(frame.data()),
+                          static_cast<qint64>(frame.size()), address_, port_);
+}
+
 void UdpFrameForwarder::DropReplies() {
     // Bounded per turn like the link ports; the rest waits for the next one.
     bool watcher_asked = false;
@@ -98,10 +104,13 @@ void UdpFrameForwarder::DropReplies() {
             watcher_asked ||
             (sender_port == port_ && sender.isEqual(address_, QHostAddress::ConvertV4MappedToIPv4));
     }
-    if (watcher_asked && active_ && !version_.empty()) {
-        socket_.writeDatagram(reinterpret_cast<const char*>(version_.data()),
-                              static_cast<qint64>(version_.size()), address_, port_);
-        ++versions_repeated_;
+    if (watcher_asked && active_) {
+        if (!version_.empty()) {
+            WriteToWatcher(version_);
+            ++versions_repeated_;
+        }
+        WriteToWatcher(marker_);
+        ++watchers_told_;
     }
     // One later turn at a time, however often readyRead comes meanwhile.
     if (socket_.hasPendingDatagrams() && !read_queued_) {

@@ -4,7 +4,9 @@
 // whatever comes back: a watcher's commands never reach the board this way.
 // A watcher that started late has missed the board's version message and
 // keeps asking for it; when it asks (sends anything), the last version
-// message seen is sent to it again, from here, so that it shows the board.
+// message seen is sent to it again, from here, so that it shows the board;
+// then a frame no board sends (type 100) tells the watcher that it watches,
+// so that it refuses commands instead of sending them nowhere.
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -43,6 +45,7 @@ public:
     uint64_t frames_sent() const { return frames_sent_; }
     uint64_t replies_dropped() const { return replies_dropped_; }
     uint64_t versions_repeated() const { return versions_repeated_; }
+    uint64_t watchers_told() const { return watchers_told_; }
 
 signals:
     // The host name to forward to did not resolve; forwarding has stopped.
@@ -50,6 +53,7 @@ signals:
 
 private:
     void DropReplies();
+    void WriteToWatcher(std::span<const uint8_t> frame);
     bool Bind(QString* reason);
     void OnLookedUp(const QHostInfo& info);
 
@@ -65,6 +69,8 @@ private:
     uint64_t frames_sent_ = 0;
     uint64_t replies_dropped_ = 0;
     uint64_t versions_repeated_ = 0;
+    uint64_t watchers_told_ = 0;
+    std::vector<uint8_t> marker_;  // the frame that tells the watcher it watches
     std::vector<uint8_t> version_;  // the board's last version message
 };
 

@@ -336,6 +336,40 @@ TEST(ConfigMemory, EditsChangeTheCopyWithoutCountingAReport) {
 
 // Whoever is called from the dispatcher can tell that the receiver is
 // mid-chunk, and so must not run a nested event loop.
+// The frame a forwarding station sends its watcher: from then on nothing the
+// watcher sends is written, until the port closes and clears the flag.
+TEST(LinkWatching, TheForwardedLinkFrameRefusesEverySend) {
+    struct Probe : LinkEvents {
+        int told = 0;
+        void OnWatching() override { ++told; }
+    } probe;
+    TLink link;
+    CapturePort port;
+    link.builder.SetPort(&port);
+    link.SetEvents(&probe);
+    auto send_mode = [&] {
+        link.builder.BeginPacket();
+        link.builder.PutByte(msg::kFlightMode);
+        link.builder.PutByte(3);
+        link.builder.SendPacket();
+    };
+    send_mode();
+    EXPECT_EQ(port.Take(), EncodeFrame(msg::kFlightMode, Bytes{3}));
+    EXPECT_FALSE(link.flags.watching);
+
+    for (int i = 0; i < 2; ++i) link.Feed(EncodeFrame(msg::kForwardedLink, {}));
+    EXPECT_TRUE(link.flags.watching);
+    EXPECT_EQ(probe.told, 1);
+    const uint32_t sent = link.stats.packets_sent;
+    send_mode();
+    EXPECT_TRUE(port.bytes.empty());
+    EXPECT_EQ(link.stats.packets_sent, sent + 1);
+
+    link.flags.watching = false;  // as when the port closes
+    send_mode();
+    EXPECT_EQ(port.Take(), EncodeFrame(msg::kFlightMode, Bytes{3}));
+}
+
 TEST(LinkFeeding, IsSetOnlyWhileBytesAreFramed) {
     struct Probe : LinkEvents {
         TLink* link = nullptr;

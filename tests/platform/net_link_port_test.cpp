@@ -356,6 +356,10 @@ TEST(UdpFrameForwarder, WatcherSeesTheSameFramesAndItsCommandsGoNowhere) {
     }));
     EXPECT_GT(forwarder.versions_repeated(), repeated);
     EXPECT_EQ(station.link.stats.packets_sent, sent_before);
+    // Told along with the version that it watches; the forwarding station is not.
+    ASSERT_TRUE(ProcessUntil([&] { return late.link.flags.watching; }));
+    EXPECT_GT(forwarder.watchers_told(), 0u);
+    EXPECT_FALSE(station.link.flags.watching);
 }
 
 TEST(UdpFrameForwarder, HostNameIsLookedUpWithoutHoldingTheCaller) {

@@ -1,20 +1,26 @@
 // The station around its link, started and restarted on a real settings
 // file: where the port box starts, the firmware server, closing while the
-// board is armed, and a replayed log without a link.
+// board is armed, a replayed log without a link, and a station watching
+// another one's forwarded link.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
 #include <fstream>
 #include <vector>
 
+#include "console/board_commands.h"
 #include "console/firmware_group.h"
 #include "console/measurements_group.h"
 #include "console/navigation_group.h"
 #include "console/telemetry_panel.h"
 #include "link/capture_port.h"
 #include "link/message_types.h"
+#include "mission/mission_form.h"
+#include "platform/net_link_ports.h"
 #include "tests/skyconsole/sim_station.h"
 
 namespace sky::console {
@@ -136,6 +142,79 @@ TEST(StationLinkTest, AReplayedLogShowsNavigationAndMeasurementsWithoutALink) {
     EXPECT_TRUE(main.measurements->isVisibleTo(&main));
     EXPECT_EQ(main.measurements->Label50->text(), "257%");
     main.close();
+}
+
+}  // namespace
+}  // namespace sky::console
+
+namespace sky::console {
+namespace {
+
+// A second station on "udp:PORT" fed by the first one's "Forward to...":
+// it says that it watches, refuses the mission read with the reason instead
+// of failing after its retries, and nothing it sends reaches the board.
+TEST(StationLinkTest, AStationFedByForwardingSaysItWatchesAndSendsNothing) {
+    QTemporaryDir board_folder, watch_folder;
+    Station station(SimStationServices(board_folder));
+    station.Start();
+    ASSERT_TRUE(ConnectToSim(station));
+
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const QString watch_name = QString("udp:%1").arg(probe.localPort());
+    probe.close();
+    StationServices services = SimStationServices(watch_folder);
+    services.open_port = [](const QString& name) { return MakeNetLinkPort(name); };
+    services.list_ports = [] { return QStringList{}; };
+    Station watcher(std::move(services));
+    watcher.Start();
+    watcher.link_group().ComboBox1->setEditText(watch_name);
+    watcher.link_group().Button1->click();
+    ASSERT_TRUE(watcher.gcs_link().connected());
+    UdpFrameForwarder& forwarder = station.gcs_link().forwarder();
+    ASSERT_TRUE(station.link_group().StartForwarding(watch_name.mid(4)));
+
+    ASSERT_TRUE(test::ProcessUntil([&] { return watcher.link().flags.watching; }));
+    EXPECT_TRUE(watcher.link().flags.version_ok);
+    EXPECT_FALSE(station.link().flags.watching);
+    watcher.link_group().LinkTick();
+    EXPECT_EQ(watcher.link_group().LinkSilence->text(), kWatchingText);
+    EXPECT_TRUE(watcher.link_group().LinkSilence->isVisibleTo(&watcher.link_group()));
+    station.link_group().LinkTick();
+    EXPECT_NE(station.link_group().LinkSilence->text(), kWatchingText);
+
+    // What the watcher sent before it knew has arrived; from now on nothing does.
+    QTest::qWait(300);
+    const uint64_t dropped = forwarder.replies_dropped();
+    TForm2& mission = watcher.mission_window();
+    const auto status = [](TForm2& form) {
+        return form.findChild<QLabel*>("TransferStatus")->text();
+    };
+    mission.Timer1Timer();
+    EXPECT_FALSE(mission.findChild<QPushButton*>("Button9")->isEnabled());
+    EXPECT_FALSE(mission.findChild<QPushButton*>("Button8")->isEnabled());
+    mission.Button9Click();
+    EXPECT_EQ(status(mission), kWatchingText);
+    SendCommand(watcher.link().builder, msg::kFlightMode, {3});
+    // Longer than a line request's wait: the read was never started.
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(300);
+        mission.Timer1Timer();
+    }
+    EXPECT_EQ(status(mission), kWatchingText);
+    EXPECT_EQ(forwarder.replies_dropped(), dropped);
+
+    // The forwarding station itself transfers as before.
+    TForm2& own = station.mission_window();
+    own.Timer1Timer();
+    EXPECT_TRUE(own.findChild<QPushButton*>("Button9")->isEnabled());
+    EXPECT_NE(status(own), kWatchingText);
+
+    // Disconnecting ends the watch.
+    watcher.link_group().Button1->click();
+    EXPECT_FALSE(watcher.link().flags.watching);
+    watcher.main_window().close();
+    station.main_window().close();
 }
 
 }  // namespace
