@@ -19,16 +19,18 @@ bool HomeRequests::Ask(const TLinkFlags& flags) {
     return true;
 }
 
-bool HomeRequests::TenthTick(const TLinkFlags& flags, const TTelemetry& telemetry) {
+bool HomeRequests::ArmState(const TLinkFlags& flags, bool armed) {
+    return !std::exchange(armed_, armed) && armed && Ask(flags);
+}
+
+bool HomeRequests::TenthTick(const TLinkFlags& flags) {
     const bool identified = flags.connected && flags.version_ok;
-    const bool armed = telemetry.armed != 0;
     const bool now_identified = !std::exchange(identified_, identified) && identified;
-    const bool now_armed = !std::exchange(armed_, armed) && armed;
     if (!flags.connected) {
         sends_left_ = 0;
         return false;
     }
-    if (now_identified || now_armed) return Ask(flags);
+    if (now_identified) return Ask(flags);
     if (sends_left_ == 0 || flags.fw_busy || ++tenths_ < kRetryTenths) return false;
     --sends_left_;
     tenths_ = 0;

@@ -5,7 +5,7 @@
 // sent again after a second, three sends in all; the next occasion asks
 // afresh.
 
-#include "link/telemetry.h"
+#include "link/telemetry.h"  // TLinkFlags
 
 namespace sky::console {
 
@@ -19,10 +19,14 @@ public:
     // Asked for now (the mission window opened): true when the request is to
     // be sent.
     bool Ask(const TLinkFlags& flags);
+    // The board reported its arm state: true when the request is to be sent
+    // because it has just armed. Taken from each report, not sampled on the
+    // tick, so that a quick disarm and arm is not missed.
+    bool ArmState(const TLinkFlags& flags, bool armed);
     // Every 100 ms: true when the request is to be sent, because the board
-    // identified itself or armed since the last tick, or the last request
-    // went unanswered for a second.
-    bool TenthTick(const TLinkFlags& flags, const TTelemetry& telemetry);
+    // identified itself since the last tick, or the last request went
+    // unanswered for a second.
+    bool TenthTick(const TLinkFlags& flags);
     // The home block arrived: nothing is sent again.
     void Arrived() { sends_left_ = 0; }
 

@@ -46,7 +46,11 @@ void LinkSupervisor::TenthTick() {
     link_.flags.TickFlag = true;
     if (link_.flags.ConfigEchoGuard > 0) --link_.flags.ConfigEchoGuard;
     link_.flags.ConfigTickFlag = true;
-    if (home_.TenthTick(link_.flags, link_.telemetry)) SendHomeRequest();
+    if (home_.TenthTick(link_.flags)) SendHomeRequest();
+}
+
+void LinkSupervisor::ArmStateArrived() {
+    if (home_.ArmState(link_.flags, link_.telemetry.armed != 0)) SendHomeRequest();
 }
 
 void LinkSupervisor::AskHome() {

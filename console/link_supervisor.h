@@ -49,6 +49,8 @@ public:
     void TenthTick();
     // The mission window opened: the board's home is asked for now.
     void AskHome();
+    // The board reported its arm state (message 3): on arming its home is asked for.
+    void ArmStateArrived();
     // The board's home block arrived.
     void HomeArrived() { home_.Arrived(); }
 

@@ -325,6 +325,7 @@ void Station::OnTelemetry(uint8_t type) {
             }
         });
     }
+    if (type == msg::kArmState) gcs_link_.supervisor().ArmStateArrived();
     form1_->OnTelemetry(type);
     speaker_->OnTelemetry(type);
     if (type == msg::kGps) mission_->OnGpsMessage();

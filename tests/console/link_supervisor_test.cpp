@@ -170,14 +170,18 @@ TEST_F(LinkSupervisorTest, TheHomeIsAskedForAgainWhenTheBoardArmsAndWhenTheWindo
     port.Take();
     supervisor.HomeArrived();
     // Armed: the board may have taken its home there.
-    link.telemetry.armed = 1;
-    EXPECT_EQ(HomeRequestsSent(supervisor, port, 1), 1);
+    auto report_armed = [&](bool armed) {
+        link.telemetry.armed = armed ? 1 : 0;
+        supervisor.ArmStateArrived();
+        return port.Take() == kHomeRequest;
+    };
+    EXPECT_TRUE(report_armed(true));
     EXPECT_EQ(HomeRequestsSent(supervisor, port, 30), 2);  // unanswered: twice more
-    EXPECT_EQ(HomeRequestsSent(supervisor, port, 30), 0);  // still armed: no new occasion
-    link.telemetry.armed = 0;
-    EXPECT_EQ(HomeRequestsSent(supervisor, port, 1), 0);
-    link.telemetry.armed = 1;
-    EXPECT_EQ(HomeRequestsSent(supervisor, port, 1), 1);
+    EXPECT_FALSE(report_armed(true));                        // still armed: no new occasion
+    EXPECT_EQ(HomeRequestsSent(supervisor, port, 30), 0);
+    // Disarmed and armed again between two ticks: still an occasion.
+    EXPECT_FALSE(report_armed(false));
+    EXPECT_TRUE(report_armed(true));
     supervisor.HomeArrived();
     // The mission window opened: asked at once.
     supervisor.AskHome();
@@ -195,6 +199,7 @@ TEST_F(LinkSupervisorTest, TheHomeIsNotAskedForWithoutALinkNorDuringAFirmwareUpd
         link.flags.fw_busy = fw_busy;
         supervisor.AskHome();
         link.telemetry.armed = 1;
+        supervisor.ArmStateArrived();
         EXPECT_EQ(HomeRequestsSent(supervisor, port, 30), 0);
         EXPECT_TRUE(port.Take().empty());
         link.telemetry.armed = 0;

@@ -18,6 +18,8 @@
 
 #include "console/flightgear_group.h"
 #include "console/joystick_group.h"
+#include "link/capture_port.h"
+#include "link/message_types.h"
 #include "platform/udp_socket.h"
 #include "tests/console/gcs_link_fixture.h"
 #include "tests/support/source_dir.h"
@@ -107,11 +109,16 @@ TEST_F(StationTest, SimConnectsAndTheHandshakeCompletes) {
     ASSERT_TRUE(test::ProcessUntil([&] { return station.link().flags.version_ok; }));
     EXPECT_EQ(station.main_window().Label9->text(), "Talvane Q ver 1.2 build 6100");
 
+    // Identified: the board's home is asked for.
+    const std::vector<uint8_t> home = EncodeFrame(msg::kRequestConfigBlock, {block::kHome});
+    EXPECT_EQ(test::BoardReadAtLeast(pty, home.size()), home);
+
     station.main_window().Timer1Timer();
     EXPECT_EQ(group.Label10->text(),
               QString("Bitrate %1 bps").arg(test::VersionFrame().size() * 8));
-    // The burst of the first tick went out after that tick's snapshot.
-    EXPECT_EQ(group.Label11->text().toStdString(), "IN 1pps OUT 10pps");
+    // The burst of the first tick went out after that tick's snapshot, and
+    // the home request since.
+    EXPECT_EQ(group.Label11->text().toStdString(), "IN 1pps OUT 11pps");
     EXPECT_TRUE(pty.BoardRead().empty());
 
     station.main_window().close();
