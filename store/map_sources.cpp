@@ -52,14 +52,6 @@ TileSource BuiltIn() {
     return s;
 }
 
-bool Run(sqlite3* db, const char* sql, std::initializer_list<int64_t> values) {
-    StatementPtr st = PrepareStatement(db, sql);
-    if (!st) return false;
-    int index = 0;
-    for (int64_t v : values) sqlite3_bind_int64(st.get(), ++index, v);
-    return sqlite3_step(st.get()) == SQLITE_DONE;
-}
-
 }  // namespace
 
 bool EnsureMapSourceTables(sqlite3* db) {
@@ -143,11 +135,11 @@ bool MapSources::Remove(int64_t id) {
     sqlite3* db = store_.Connection();
     if (!EnsureMapSourceTables(db)) return false;
     DeleteTiles(id, std::nullopt);
-    Run(db, "DELETE FROM offline_areas WHERE source = ?1", {id});
-    Run(db, "DELETE FROM offline_area_tiles WHERE source = ?1", {id});
+    RunWithNumbers(db, "DELETE FROM offline_areas WHERE source = ?1", {id});
+    RunWithNumbers(db, "DELETE FROM offline_area_tiles WHERE source = ?1", {id});
     // Its queued offline download, if it ever had one.
-    Run(db, "DELETE FROM offline_source_queue WHERE source = ?1", {id});
-    return Run(db, "DELETE FROM map_sources WHERE id = ?1", {id});
+    RunWithNumbers(db, "DELETE FROM offline_source_queue WHERE source = ?1", {id});
+    return RunWithNumbers(db, "DELETE FROM map_sources WHERE id = ?1", {id});
 }
 
 int64_t MapSources::FindTile(int64_t source, TileAddress t) {
@@ -246,12 +238,12 @@ void MapSources::DeleteTiles(int64_t source, std::optional<int> zoom) {
     const int64_t z = zoom.value_or(-1);
     // z = -1 stands for every level.
     if (source == kBuiltInSource) {
-        Run(db, "DELETE FROM gmap_sat WHERE ?1 < 0 OR z = ?1", {z});
-        Run(db, "DELETE FROM gmap_tiles WHERE ?1 < 0 OR z = ?1", {z});
+        RunWithNumbers(db, "DELETE FROM gmap_sat WHERE ?1 < 0 OR z = ?1", {z});
+        RunWithNumbers(db, "DELETE FROM gmap_tiles WHERE ?1 < 0 OR z = ?1", {z});
     } else {
-        Run(db, "DELETE FROM source_tiles WHERE source = ?1 AND (?2 < 0 OR z = ?2)", {source, z});
+        RunWithNumbers(db, "DELETE FROM source_tiles WHERE source = ?1 AND (?2 < 0 OR z = ?2)", {source, z});
     }
-    Run(db, "DELETE FROM tile_shown WHERE source = ?1 AND (?2 < 0 OR z = ?2)", {source, z});
+    RunWithNumbers(db, "DELETE FROM tile_shown WHERE source = ?1 AND (?2 < 0 OR z = ?2)", {source, z});
 }
 
 }  // namespace sky

@@ -231,18 +231,10 @@ ImportFailure FileFailure(const std::string& path, InputFile& in, int rc,
     }
 }
 
-bool Run(sqlite3* db, const char* sql, std::initializer_list<int64_t> values) {
-    StatementPtr st = PrepareStatement(db, sql);
-    if (!st) return false;
-    int index = 0;
-    for (int64_t v : values) sqlite3_bind_int64(st.get(), ++index, v);
-    return sqlite3_step(st.get()) == SQLITE_DONE;
-}
-
 // Removes a hidden source with its tiles and areas, then its mark.
 void Discard(SettingsStore& store, int64_t source) {
     if (MapSources(store).Remove(source)) {
-        Run(store.Connection(), "DELETE FROM map_source_imports WHERE source = ?1", {source});
+        RunWithNumbers(store.Connection(), "DELETE FROM map_source_imports WHERE source = ?1", {source});
     }
 }
 
@@ -299,7 +291,7 @@ public:
         return ok();
     }
     bool Run(const char* sql, std::initializer_list<int64_t> values) {
-        return Check(sky::Run(db_, sql, values));
+        return Check(RunWithNumbers(db_, sql, values));
     }
     bool ok() const { return why_.empty(); }
     const std::string& why() const { return why_; }

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +40,16 @@ inline std::string ColumnText(sqlite3_stmt* statement, int column) {
     return chars != nullptr
                ? std::string(chars, static_cast<size_t>(sqlite3_column_bytes(statement, column)))
                : std::string();
+}
+
+// Runs one statement with whole numbers bound to ?1, ?2, ...; true when it ran
+// to its end.
+inline bool RunWithNumbers(sqlite3* db, const char* sql, std::initializer_list<int64_t> values) {
+    StatementPtr st = PrepareStatement(db, sql);
+    if (!st) return false;
+    int index = 0;
+    for (int64_t v : values) sqlite3_bind_int64(st.get(), ++index, v);
+    return sqlite3_step(st.get()) == SQLITE_DONE;
 }
 
 }  // namespace sky
