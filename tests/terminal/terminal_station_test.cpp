@@ -47,6 +47,7 @@ protected:
         };
         services.list_ports = [] { return QStringList{kSimPortName}; };
         services.show_message = [this](const QString& text) { messages << text; };
+        services.ask = [](const QString&) { return true; };  // closing while the board is armed
         services.store_path = folder.filePath("tq_data").toStdString();
         services.sim_rx_port = 0;  // any free port: tests run side by side
         services.log_folder = folder.path().toStdString();
