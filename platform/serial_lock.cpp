@@ -76,10 +76,11 @@ bool RemoveStaleSerialLock(const std::string& device_path) {
     std::ifstream in(path, std::ios::binary);
     in.read(head.data(), head.size());
     const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const std::string host = HostName();  // outlives the view the facts keep of it
     const SerialLockFacts facts{
         .content = std::string_view(head.data(), static_cast<size_t>(in.gcount())),
         .age_seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count() - st.st_mtime,
-        .host = HostName(),
+        .host = host,
         .running = ProcessRuns};
     if (!SerialLockIsStale(facts)) return false;
     return std::remove(path.c_str()) == 0;
