@@ -5,14 +5,16 @@
 // sent again after a second, three sends in all; the next occasion asks
 // afresh.
 
+#include <cstdint>
+
+#include "link/answer_wait.h"
 #include "link/telemetry.h"  // TLinkFlags
 
 namespace sky::console {
 
 class HomeRequests {
 public:
-    static constexpr int kSends = 3;          // sends of one request in all
-    static constexpr int kRetryTenths = 10;   // 100 ms ticks before sending again
+    static constexpr int kSends = 3;  // sends of one request in all (the link's answer rule)
 
     // The port was opened or resumed: the board's identification asks again.
     void Connected();
@@ -28,15 +30,15 @@ public:
     // unanswered for a second.
     bool TenthTick(const TLinkFlags& flags);
     // The home block arrived: nothing is sent again.
-    void Arrived() { sends_left_ = 0; }
+    void Arrived() { wait_.Clear(); }
 
-    bool waiting() const { return sends_left_ > 0; }
+    bool waiting() const { return !wait_.idle(); }
 
 private:
     bool identified_ = false;
     bool armed_ = false;
-    int sends_left_ = 0;  // sends still to come while unanswered
-    int tenths_ = 0;      // since the last send
+    AnswerWait wait_{RetryRules{1000, kSends}};  // the home block, while unanswered
+    uint64_t now_ms_ = 0;                        // 100 ms a tick
 };
 
 }  // namespace sky::console
