@@ -343,12 +343,18 @@ void TForm1::Timer1Timer() {
 void TForm1::ShowFreshness(bool linked) {
     const bool stale = age_.Stale(linked);
     const QString age = stale ? QString::fromStdString(age_.AgeText()) : QString();
-    std::vector<QWidget*> values = {telemetry->hdg_pie};
-    for (QLabel* label : AttitudeLabels()) values.push_back(label);
-    for (QLabel* label : OtherValueLabels()) values.push_back(label);
-    values.insert(values.end(), telemetry->rci.begin(), telemetry->rci.end());
-    values.insert(values.end(), telemetry->rco.begin(), telemetry->rco.end());
-    for (QWidget* value : values) SetTextTone(value, stale ? TextTone::kGreyed : TextTone::kNormal);
+    // The values change tone only when they turn stale or fresh; the age
+    // below is the only thing that changes every second.
+    if (shown_stale_ != stale) {
+        shown_stale_ = stale;
+        std::vector<QWidget*> values = {telemetry->hdg_pie};
+        for (QLabel* label : AttitudeLabels()) values.push_back(label);
+        for (QLabel* label : OtherValueLabels()) values.push_back(label);
+        values.insert(values.end(), telemetry->rci.begin(), telemetry->rci.end());
+        values.insert(values.end(), telemetry->rco.begin(), telemetry->rco.end());
+        const TextTone tone = stale ? TextTone::kGreyed : TextTone::kNormal;
+        for (QWidget* value : values) SetTextTone(value, tone);
+    }
     horizon_view_->SetStaleText(age);
     ShowArmState(linked, age);
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "console/board_commands.h"
@@ -147,6 +148,7 @@ private:
     THorizon horizon_;
     HorizonView* horizon_view_;
     TelemetryAge age_;
+    std::optional<bool> shown_stale_;  // the tone the values have, once set
     std::unique_ptr<TWindowSet> windows_;
     bool centred_ = false;
 };
